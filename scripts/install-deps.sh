@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the app and the tests need.
+# Idempotent and quiet: when everything is present it runs no apt-get at all.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  cmake ninja-build g++ pkg-config libgtest-dev
+  # core libraries
+  nlohmann-json3-dev liburiparser-dev
+  # Linux runtime
+  libwebkitgtk-6.0-dev libgtk-4-dev libsecret-1-dev libsoup-3.0-dev
+  libcurl4-openssl-dev libmosquitto-dev libgdk-pixbuf-2.0-dev
+  # running headless: display, session bus, keyring, broker
+  xvfb xauth dbus dbus-bin gnome-keyring mosquitto mosquitto-clients
+  # test stand-ins on the private bus, and image checks
+  python3-dbusmock at-spi2-core python3-gi gir1.2-atspi-2.0
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "installing: ${missing[*]}"
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

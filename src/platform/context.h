@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+#include "platform/application.h"
+#include "platform/cookie_store.h"
+#include "platform/interface_loader.h"
+#include "platform/log.h"
+#include "platform/main_queue.h"
+#include "platform/notification_center.h"
+#include "platform/storage.h"
+
+namespace platform {
+
+// Settings fixed when the app is built (a run may override them).
+struct Settings {
+    std::string baseURL;
+    std::string cookieDomain;
+    std::string appStorePrimaryHost;
+    std::string appStoreSecondaryHost;
+};
+
+// Everything the system reaches of the device, built once at start-up by the
+// runtime and handed to the objects it creates.
+struct Context {
+    Application& application;
+    UserNotificationCenter& userNotificationCenter;
+    NotificationCenter& notificationCenter;
+    UserDefaults& userDefaults;
+    Keychain& keychain;
+    HTTPCookieStorage& sharedHTTPCookieStorage;
+    WebsiteDataStore& defaultDataStore;
+    MainQueue& mainQueue;
+    Log& log;
+    InterfaceLoader& interfaceLoader;
+    const Settings& settings;
+};
+
+}  // namespace platform

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Encodes every byte outside the URL-query-allowed set as "%" and two
+// upper-case hex digits. "%" itself is encoded, so encoded text is encoded again.
+std::string addingPercentEncodingForURLQuery(std::string_view text);
+
+// Decodes %XX escapes. Absent when an escape is broken or the decoded bytes
+// are not valid UTF-8.
+std::optional<std::string> removingPercentEncoding(std::string_view text);
+
+bool isValidUTF8(std::string_view bytes);
+
+}  // namespace platform

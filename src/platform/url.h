@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// An absolute or relative URL reference, parsed by RFC 3986 rules. Like the
+// phone platform's URL type, parsing refuses text with characters that must be
+// percent-encoded (spaces, quotes, non-ASCII ...), and scheme and host may be
+// absent ("tel:010" has a scheme and no host).
+class URL {
+public:
+    static std::optional<URL> fromString(std::string_view text);
+    // A file URL for an absolute path; the path is percent-encoded as needed.
+    static URL fileURLWithPath(std::string_view path);
+
+    const std::string& absoluteString() const { return text_; }
+    const std::optional<std::string>& scheme() const { return scheme_; }
+    const std::optional<std::string>& host() const { return host_; }
+    // The decoded path ("" when there is none).
+    const std::string& path() const { return path_; }
+    bool isFileURL() const;
+    // The last path component, decoded; "" when the path has none.
+    std::string lastPathComponent() const;
+
+    bool operator==(const URL& other) const { return text_ == other.text_; }
+
+private:
+    URL() = default;
+    std::string text_;
+    std::optional<std::string> scheme_;
+    std::optional<std::string> host_;
+    std::string path_;
+};
+
+}  // namespace platform

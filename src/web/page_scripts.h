@@ -1,0 +1,18 @@
+#pragma once
+
+// Every script text the application evaluates in, or adds to, the page.
+namespace page_scripts {
+
+inline constexpr const char* kViewport =
+    "var meta = document.createElement('meta');meta.name = 'viewport';"
+    "meta.content = 'width=device-width, initial-scale=1.0, maximum-scale=1.0, user-scalable=no';"
+    "var head = document.getElementsByTagName('head')[0];head.appendChild(meta);";
+
+inline constexpr const char* kUserAgent = "navigator.userAgent";
+
+inline constexpr const char* kMemberCookieOpen = "document.cookie='MemberID=";
+inline constexpr const char* kMemberCookieDomain = ";path=/;domain=";
+inline constexpr const char* kMemberCookieClose = ";'";
+inline constexpr const char* kCookieReadBack = "document.cookie;";
+
+}  // namespace page_scripts

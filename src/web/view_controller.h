@@ -1,0 +1,73 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/context.h"
+#include "platform/download.h"
+#include "platform/image_picker.h"
+#include "platform/navigation_delegate.h"
+#include "platform/script_message_handler.h"
+#include "platform/ui_delegate.h"
+#include "platform/url.h"
+#include "platform/view_controller_base.h"
+#include "platform/web_view.h"
+
+// The application's only screen: the web view that shows the service, and a
+// splash view over it. Declared once here; each concern is implemented in its
+// own view_controller_*.cpp file.
+class ViewController : public platform::ViewControllerBase,
+                       public platform::UIDelegate,
+                       public platform::NavigationDelegate,
+                       public platform::ScriptMessageHandler,
+                       public platform::ScrollViewDelegate,
+                       public platform::ImagePickerControllerDelegate,
+                       public std::enable_shared_from_this<ViewController> {
+public:
+    // Built by the platform from the main interface file.
+    static std::shared_ptr<ViewController> initWithCoder(platform::Context& context, const std::string& interfaceName);
+    // Built directly by code (nothing in the system does).
+    static std::shared_ptr<ViewController> initWithNibName(platform::Context& context,
+                                                           const std::optional<std::string>& nibName);
+
+    // Fields, in declared order.
+    std::weak_ptr<platform::View> splash;
+    bool isFirstLoad;
+    std::weak_ptr<platform::WebView> webview;
+    std::optional<platform::URL> fileDestinationURL;
+    std::optional<std::string> action;
+    bool isInit;
+    bool isNewsPage;
+    const std::string BASE_URL;
+    const std::string USER_AGENT;
+    std::shared_ptr<platform::ImagePickerController> imagePickerController;
+    std::shared_ptr<platform::ImagePickerControllerDelegate> previmagePickerController;
+    std::shared_ptr<platform::WebView> popupWebView;
+
+    void setSplash(const std::shared_ptr<platform::View>& view) { splash = view; }
+    void setWebview(const std::shared_ptr<platform::WebView>& view) { webview = view; }
+
+    // Construction and configuration.
+    void loadView() override;
+    void viewDidLoad() override;
+    void onPause();
+    void onResume();
+
+    // Member-cookie refresh.
+    void refreshMemberCookie();
+
+    // Script message bridge.
+    void didReceiveScriptMessage(platform::UserContentController& userContentController,
+                                 const platform::ScriptMessage& message) override;
+
+protected:
+    void setOutlet(const std::string& name, const std::shared_ptr<platform::View>& view) override;
+
+private:
+    ViewController(platform::Context& context, const std::string& interfaceName);
+
+    void composeUserAgent(const platform::ScriptResult& result);
+
+    platform::Context& context_;
+};

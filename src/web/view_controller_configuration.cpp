@@ -1,0 +1,89 @@
+#include <array>
+
+#include "platform/percent_encoding.h"
+#include "web/page_scripts.h"
+#include "web/view_controller.h"
+
+namespace {
+
+constexpr std::array<const char*, 8> kBridgeMessageNames{
+    "call", "pop", "getFcmInfo", "DownloadFile", "saveLoginInfo", "getLoginInfo", "fcmSubscribe", "rewardCall",
+};
+
+constexpr const char* kUserAgentSuffix = " Mobile/15E148 ";
+
+}  // namespace
+
+void ViewController::viewDidLoad() {
+    platform::ViewControllerBase::viewDidLoad();
+
+    context_.sharedHTTPCookieStorage.setCookieAcceptPolicy(platform::HTTPCookieAcceptPolicy::always);
+
+    const platform::UserScript viewportScript{page_scripts::kViewport,
+                                              platform::UserScriptInjectionTime::atDocumentEnd, true};
+    platform::Preferences preferences;
+    preferences.javaScriptEnabled = true;
+    preferences.javaScriptCanOpenWindowsAutomatically = true;
+
+    auto wv = webview.lock();
+    if (wv) {
+        wv->scrollView().setBounces(false);
+        wv->configuration().defaultWebpagePreferences().preferredContentMode = platform::ContentMode::mobile;
+        wv->configuration().userContentController().addUserScript(viewportScript);
+        wv->setAllowsBackForwardNavigationGestures(true);
+        for (const char* name : kBridgeMessageNames) {
+            wv->configuration().userContentController().addScriptMessageHandler(shared_from_this(), name);
+        }
+        wv->configuration().setPreferences(preferences);
+        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        wv->evaluateJavaScript(page_scripts::kUserAgent,
+                               [weakSelf](const platform::ScriptResult& result, const std::optional<platform::Error>&) {
+                                   if (auto self = weakSelf.lock()) self->composeUserAgent(result);
+                               });
+    }
+
+    refreshMemberCookie();
+
+    auto& center = context_.notificationCenter;
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    center.addObserver(
+        this, [weakSelf](const platform::Notification&) { if (auto self = weakSelf.lock()) self->onPause(); },
+        platform::kApplicationWillResignActiveNotification, nullptr);
+    center.addObserver(
+        this, [weakSelf](const platform::Notification&) { if (auto self = weakSelf.lock()) self->onResume(); },
+        platform::kApplicationWillEnterForegroundNotification, nullptr);
+
+    if (wv) {
+        const auto url = platform::URL::fromString(platform::addingPercentEncodingForURLQuery(BASE_URL));
+        if (url) {
+            wv->loadRequest(platform::URLRequest{*url, platform::URLRequestCachePolicy::useProtocolCachePolicy, 60.0});
+        } else {
+            context_.log.write("base URL is not a valid URL: " + BASE_URL);
+        }
+    }
+
+    platform::Log& log = context_.log;
+    context_.mainQueue.asyncAfter(1.0, [&log] { log.write("token : "); });
+    context_.mainQueue.asyncAfter(2.0, [weakSelf] {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        if (auto view = self->splash.lock()) view->setHidden(true);
+    });
+}
+
+void ViewController::composeUserAgent(const platform::ScriptResult& result) {
+    // Without the engine's own user agent there is nothing to append to; the
+    // engine keeps its default rather than a bare suffix.
+    if (!result || !result->is_string()) return;
+    auto wv = webview.lock();
+    if (!wv) return;
+    wv->setCustomUserAgent(result->get<std::string>() + kUserAgentSuffix + USER_AGENT);
+}
+
+void ViewController::onPause() {}
+
+void ViewController::onResume() {
+    context_.application.setApplicationIconBadgeNumber(0);
+    context_.log.write(std::string("UIApplication.shared.isRegisteredForRemoteNotifications ") +
+                       (context_.application.isRegisteredForRemoteNotifications() ? "true" : "false"));
+}

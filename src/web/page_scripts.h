@@ -15,4 +15,8 @@ inline constexpr const char* kMemberCookieDomain = ";path=/;domain=";
 inline constexpr const char* kMemberCookieClose = ";'";
 inline constexpr const char* kCookieReadBack = "document.cookie;";
 
+inline constexpr const char* kCookieRestoreOpen = "document.cookie='";
+inline constexpr const char* kCookieRestoreClose = "';";
+inline constexpr const char* kCookieCapture = "document.cookie";
+
 }  // namespace page_scripts

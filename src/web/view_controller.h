@@ -57,6 +57,19 @@ public:
     // Member-cookie refresh.
     void refreshMemberCookie();
 
+    // Page lifecycle and foreground events.
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void ActionOnForeground(const platform::Notification& notification);
+    void openLink(const std::string& link);
+    void didFailNavigation(const std::shared_ptr<platform::WebView>& webView, const platform::Navigation& navigation,
+                           const platform::Error& error) override;
+
+    // Cookie snapshot and page finish.
+    void didFinishNavigation(const std::shared_ptr<platform::WebView>& webView,
+                             const platform::Navigation& navigation) override;
+
     // Script message bridge.
     void didReceiveScriptMessage(platform::UserContentController& userContentController,
                                  const platform::ScriptMessage& message) override;

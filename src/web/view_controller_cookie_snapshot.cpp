@@ -1,0 +1,60 @@
+#include <algorithm>
+#include <string_view>
+
+#include "web/page_scripts.h"
+#include "web/script_string.h"
+#include "web/view_controller.h"
+
+namespace {
+
+constexpr const char* kCookieSnapshotKey = "COOKIE";
+
+// One assignment per space-separated cookie text, in order, in a single script.
+std::string restoreScript(const std::string& snapshot) {
+    std::string script;
+    size_t start = 0;
+    while (start <= snapshot.size()) {
+        const size_t end = std::min(snapshot.find(' ', start), snapshot.size());
+        if (end > start) {
+            script += page_scripts::kCookieRestoreOpen;
+            script += escapeForSingleQuotedScript(std::string_view(snapshot).substr(start, end - start));
+            script += page_scripts::kCookieRestoreClose;
+        }
+        start = end + 1;
+    }
+    return script;
+}
+
+}  // namespace
+
+void ViewController::didFinishNavigation(const std::shared_ptr<platform::WebView>& webView,
+                                         const platform::Navigation& /*navigation*/) {
+    refreshMemberCookie();
+    platform::Context& context = context_;
+
+    if (isFirstLoad) {
+        isFirstLoad = false;
+        if (const auto snapshot = context.keychain.read(kCookieSnapshotKey)) {
+            context.log.write("cookie set Log : ");
+            std::weak_ptr<platform::WebView> weakView = webView;
+            webView->evaluateJavaScript(
+                restoreScript(*snapshot),
+                [&context, weakView](const platform::ScriptResult&, const std::optional<platform::Error>& error) {
+                    context.log.write("cookie set Log1 : ");
+                    context.log.write("cookie set Log2 : ");
+                    context.log.write("cookie set Log3 : " + (error ? error->localizedDescription() : std::string("nil")));
+                    if (auto view = weakView.lock()) view->reload();
+                });
+        }
+    } else {
+        webView->evaluateJavaScript(page_scripts::kCookieCapture,
+                                    [&context](const platform::ScriptResult& result, const std::optional<platform::Error>&) {
+                                        context.log.write("cookie get Log : ");
+                                        if (result && result->is_string()) {
+                                            context.keychain.write(kCookieSnapshotKey, result->get<std::string>());
+                                        }
+                                    });
+    }
+
+    context.log.write("webView didFinish");
+}

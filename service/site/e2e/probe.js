@@ -1,0 +1,48 @@
+// Tells the end-to-end tests what this page sees, as "report:" lines on the
+// demo service's stdout. It reports repeatedly for a while, because the app
+// changes some things (the user agent, cookies) after the load has started.
+// Reports are sent one at a time, so the service prints them in page order.
+//   ?forget=NAME  deletes cookie NAME on the first load of this tab (a reload
+//                 does not delete it again) and reports "forgot"
+(function () {
+  'use strict';
+
+  var PROBE_NAMES = VantorellBridge.names.concat(['notAHandler']);
+  var params = new URLSearchParams(location.search);
+  var queue = Promise.resolve();
+
+  function report(text) {
+    queue = queue.then(function () {
+      return fetch('/__report', { method: 'POST', headers: { 'Content-Type': 'text/plain' }, body: text });
+    }).catch(function () {});
+  }
+
+  function forgetOnce(name) {
+    var key = 'probe-forgot:' + name;
+    if (sessionStorage.getItem(key)) return;
+    sessionStorage.setItem(key, '1');
+    var past = '=; path=/; expires=Thu, 01 Jan 1970 00:00:00 GMT';
+    document.cookie = name + past;
+    document.cookie = name + past + '; domain=' + location.hostname;
+    report('forgot ' + document.cookie);
+  }
+
+  function reportAll() {
+    report('ua ' + navigator.userAgent);
+    report('handlers ' + PROBE_NAMES.map(function (n) {
+      return n + '=' + (VantorellBridge.has(n) ? 'yes' : 'no');
+    }).join(' '));
+    var metas = document.querySelectorAll('meta[name="viewport"]');
+    report('viewport ' + Array.prototype.map.call(metas, function (m) { return m.content; }).join('|'));
+    report('cookies ' + document.cookie);
+  }
+
+  window.addEventListener('load', function () {
+    if (params.has('forget')) forgetOnce(params.get('forget'));
+    var left = 40;
+    (function tick() {
+      reportAll();
+      if (--left > 0) setTimeout(tick, 500);
+    })();
+  });
+})();

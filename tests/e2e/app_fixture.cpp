@@ -1,0 +1,44 @@
+#include "app_fixture.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "e2e_paths.h"
+
+namespace e2e {
+
+ChildProcess::Options appOptions(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), paths::kApp);
+    // GTK and GLib keep some allocations for the life of the process by design.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::string asanOptions = asan && *asan ? std::string(asan) + ":detect_leaks=0" : "detect_leaks=0";
+    return {std::move(arguments), {{"ASAN_OPTIONS", asanOptions}}, {}};
+}
+
+void AppTest::SetUp() {
+    std::string error;
+    service_ = DemoService::start(error);
+    ASSERT_TRUE(service_) << error;
+}
+
+void AppTest::TearDown() {
+    for (auto& app : apps_) app->stop();
+    if (service_) service_->process().stop();
+    if (HasFailure()) {
+        for (const auto& app : apps_) std::cout << app->transcript();
+        if (service_) std::cout << service_->process().transcript();
+    }
+}
+
+ChildProcess& AppTest::launchApp(std::string_view pathAndQuery, const std::vector<std::string>& extraArguments) {
+    std::vector<std::string> arguments{"--base-url",  service_->url(pathAndQuery), "--cookie-domain", "127.0.0.1",
+                                       "--data-dir", dataDir_.path().string()};
+    arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+    std::string error;
+    auto app = ChildProcess::start(appOptions(std::move(arguments)), error);
+    if (!app) throw std::runtime_error(error);
+    apps_.push_back(std::move(app));
+    return *apps_.back();
+}
+
+}  // namespace e2e

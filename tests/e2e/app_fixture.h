@@ -1,0 +1,46 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "child_process.h"
+#include "demo_service.h"
+#include "temp_dir.h"
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+// Generous limits: a sanitizer build of the app under Xvfb with software GL.
+inline constexpr std::chrono::milliseconds kPageTimeout = 45s;
+inline constexpr std::chrono::milliseconds kExitTimeout = 60s;
+
+// The arguments and environment the app is started with in these tests.
+ChildProcess::Options appOptions(std::vector<std::string> arguments);
+
+// Each case: its own data dir and its own demo service. The app's runs are kept
+// to the end of the case, so a failure shows everything every process printed.
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the app on the service's pathAndQuery with this case's data dir.
+    ChildProcess& launchApp(std::string_view pathAndQuery, const std::vector<std::string>& extraArguments = {});
+
+    DemoService& service() { return *service_; }
+    const std::filesystem::path& dataDir() const { return dataDir_.path(); }
+
+private:
+    TempDir dataDir_;
+    std::unique_ptr<DemoService> service_;
+    std::vector<std::unique_ptr<ChildProcess>> apps_;
+};
+
+}  // namespace e2e

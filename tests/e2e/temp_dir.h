@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace e2e {
+
+// A fresh folder under the temporary directory, removed with everything in it.
+class TempDir {
+public:
+    explicit TempDir(const std::string& prefix = "vantorell-e2e-");
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    bool isEmpty() const;
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace e2e

@@ -1,0 +1,46 @@
+#include "platform/sim/sim_application.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace sim {
+namespace {
+
+std::string lowercase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+}  // namespace
+
+void SimApplication::setApplicationIconBadgeNumber(int number) {
+    badge_ = number;
+    badgeNumbersSet_.push_back(number);
+}
+
+void SimApplication::registerForRemoteNotifications() {
+    ++registerCount_;
+    registered_ = true;
+}
+
+bool SimApplication::canOpenURL(const platform::URL& url) {
+    canOpenURLQueries_.push_back(url.absoluteString());
+    if (openableURLs_.count(url.absoluteString()) != 0) return true;
+    return url.scheme() && openableSchemes_.count(lowercase(*url.scheme())) != 0;
+}
+
+void SimApplication::openURL(const platform::URL& url, const platform::OpenURLOptions& options,
+                             std::function<void(bool)> completionHandler) {
+    openedURLs_.push_back({url, options, static_cast<bool>(completionHandler)});
+    if (!completionHandler) return;
+    mainQueue_.async([completionHandler = std::move(completionHandler), succeeds = openURLSucceeds_] {
+        completionHandler(succeeds);
+    });
+}
+
+void SimApplication::installHandlerForScheme(const std::string& scheme) { openableSchemes_.insert(lowercase(scheme)); }
+
+void SimApplication::installHandlerForURL(const std::string& absoluteString) { openableURLs_.insert(absoluteString); }
+
+}  // namespace sim

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_delegate.h"
+#include "platform/application_main.h"
+#include "platform/context.h"
+#include "platform/cookie.h"
+#include "platform/notification_center.h"
+#include "platform/sim/sim_application.h"
+#include "platform/sim/sim_cookie_store.h"
+#include "platform/sim/sim_interface_loader.h"
+#include "platform/sim/sim_keychain.h"
+#include "platform/sim/sim_log.h"
+#include "platform/sim/sim_main_queue.h"
+#include "platform/sim/sim_user_defaults.h"
+#include "platform/sim/sim_user_notification_center.h"
+#include "platform/sim/sim_web_view.h"
+#include "platform/sim/sim_window.h"
+#include "web/view_controller.h"
+
+namespace sim {
+
+// What survives a relaunch: the defaults, the keychain and the engine's cookies.
+struct SimPersistentState {
+    std::map<std::string, bool> userDefaults;
+    std::map<std::string, std::string> keychain;
+    std::vector<platform::Cookie> cookies;
+};
+
+// One simulated phone running the app: every device service, the settings the
+// app was built with, and the context handed to the system.
+class SimDevice {
+public:
+    explicit SimDevice(SimPersistentState state = {});
+    ~SimDevice();
+    SimDevice(const SimDevice&) = delete;
+    SimDevice& operator=(const SimDevice&) = delete;
+
+    // Starts the app as the platform does: launch callback, scene, window and
+    // root controller, whose view loads. Queued work is left for the test to run.
+    // False when no scene was connected.
+    bool launch();
+
+    // The launched app (absent before launch()).
+    std::shared_ptr<ViewController> controller() const;
+    std::shared_ptr<SimWebView> webView() const { return interfaceLoader_.lastWebView(); }
+    std::shared_ptr<SimView> splash() const { return interfaceLoader_.lastSplash(); }
+    std::shared_ptr<SimWindow> window() const;
+    std::shared_ptr<platform::WindowSceneDelegate> sceneDelegate() const;
+    platform::Scene* scene() const { return launched_ ? &launched_->scene : nullptr; }
+    AppDelegate* appDelegate() const { return appDelegate_.get(); }
+
+    // What a relaunch starts from.
+    SimPersistentState persistentState() const;
+
+    platform::Settings& settings() { return settings_; }
+    platform::Context& context() { return context_; }
+    SimMainQueue& mainQueue() { return mainQueue_; }
+    SimLog& log() { return log_; }
+    SimApplication& application() { return application_; }
+    SimUserNotificationCenter& userNotificationCenter() { return userNotificationCenter_; }
+    platform::NotificationCenter& notificationCenter() { return notificationCenter_; }
+    SimUserDefaults& userDefaults() { return userDefaults_; }
+    SimKeychain& keychain() { return keychain_; }
+    SimHTTPCookieStorage& httpCookieStorage() { return httpCookieStorage_; }
+    SimHTTPCookieStore& cookieStore() { return websiteDataStore_.simCookieStore(); }
+    SimInterfaceLoader& interfaceLoader() { return interfaceLoader_; }
+
+private:
+    platform::Settings settings_;
+    SimMainQueue mainQueue_;
+    SimLog log_;
+    SimApplication application_;
+    SimUserNotificationCenter userNotificationCenter_;
+    platform::NotificationCenter notificationCenter_;
+    SimUserDefaults userDefaults_;
+    SimKeychain keychain_;
+    SimHTTPCookieStorage httpCookieStorage_;
+    SimWebsiteDataStore websiteDataStore_;
+    SimInterfaceLoader interfaceLoader_;
+    platform::Context context_;
+    std::unique_ptr<AppDelegate> appDelegate_;
+    std::shared_ptr<platform::LaunchedScene> launched_;
+};
+
+}  // namespace sim

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/storage.h"
+
+namespace sim {
+
+// In memory; a relaunch carries values() into the next device.
+class SimUserDefaults final : public platform::UserDefaults {
+public:
+    SimUserDefaults() = default;
+    explicit SimUserDefaults(std::map<std::string, bool> values) : values_(std::move(values)) {}
+
+    bool boolForKey(const std::string& key) const override;
+    void setBool(bool value, const std::string& key) override;
+
+    const std::map<std::string, bool>& values() const { return values_; }
+    // Every setBool of this run, in order.
+    const std::vector<std::pair<std::string, bool>>& writes() const { return writes_; }
+
+private:
+    std::map<std::string, bool> values_;
+    std::vector<std::pair<std::string, bool>> writes_;
+};
+
+}  // namespace sim

@@ -1,0 +1,41 @@
+// Process entry of the app: reads the command line, then runs the
+// application loop with AppDelegate and the scene manifest.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_delegate.h"
+#include "app/build_settings.h"
+#include "app/props.h"
+#include "app/scene_manifest.h"
+#include "platform/linux/command_line.h"
+#include "platform/linux/linux_application.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv, argv + argc);
+    const platform::Settings buildSettings{build_settings::kBaseURL, build_settings::kCookieDomain,
+                                           build_settings::kAppStorePrimaryHost,
+                                           build_settings::kAppStoreSecondaryHost};
+    const linuxrt::CommandLine commandLine = linuxrt::parseCommandLine(arguments, buildSettings);
+    switch (commandLine.action) {
+        case linuxrt::CommandLine::Action::usageError:
+            std::fprintf(stderr, "vantorell-app: %s\n", commandLine.text.c_str());
+            return 2;
+        case linuxrt::CommandLine::Action::help:
+            std::fputs(commandLine.text.c_str(), stdout);
+            return 0;
+        case linuxrt::CommandLine::Action::version:
+            std::printf("vantorell-app %s\n", build_settings::kVersion);
+            return 0;
+        case linuxrt::CommandLine::Action::run:
+            break;
+    }
+
+    const linuxrt::AppIdentity identity{"kr.vantorell.App", Props::APP_NAME()};
+    const int status = linuxrt::runApplication(
+        identity, commandLine.options,
+        [](platform::Context& context) { return std::make_unique<AppDelegate>(context); },
+        applicationSceneManifest());
+    return status;
+}

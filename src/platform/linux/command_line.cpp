@@ -1,0 +1,143 @@
+#include "platform/linux/command_line.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/linux/gobject_ptr.h"
+#include "platform/percent_encoding.h"
+#include "platform/url.h"
+
+namespace linuxrt {
+namespace {
+
+struct OptionContextDeleter {
+    void operator()(GOptionContext* context) const { g_option_context_free(context); }
+};
+
+std::string lowercase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::string absolutePath(const char* path) {
+    GCharPtr absolute(g_canonicalize_filename(path, nullptr));
+    return absolute.get();
+}
+
+CommandLine usageError(std::string reason) {
+    CommandLine result;
+    result.action = CommandLine::Action::usageError;
+    result.text = std::move(reason) + " (see --help)";
+    return result;
+}
+
+}  // namespace
+
+bool isLoadableServiceURL(const std::string& text) {
+    // Checked in the form the web container will load: it percent-encodes the
+    // base URL before parsing it.
+    const auto url = platform::URL::fromString(platform::addingPercentEncodingForURLQuery(text));
+    if (!url || !url->scheme() || !url->host() || url->host()->empty()) return false;
+    const std::string scheme = lowercase(*url->scheme());
+    return scheme == "http" || scheme == "https";
+}
+
+bool isCookieDomain(const std::string& text) {
+    // The domain is placed as is in the member cookie script, so nothing but
+    // host-name characters may pass.
+    const std::string_view host = text.starts_with('.') ? std::string_view(text).substr(1) : std::string_view(text);
+    if (host.empty() || host.size() > 253 || host.front() == '.' || host.back() == '.') return false;
+    return std::all_of(host.begin(), host.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '.' || c == '-';
+    });
+}
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments, const platform::Settings& buildSettings) {
+    // GOption fills these with newly allocated strings.
+    struct Values {
+        gchar* baseURL = nullptr;
+        gchar* cookieDomain = nullptr;
+        gchar* dataDir = nullptr;
+        gchar* screenshot = nullptr;
+        gboolean help = FALSE;
+        gboolean version = FALSE;
+        ~Values() {
+            g_free(baseURL);
+            g_free(cookieDomain);
+            g_free(dataDir);
+            g_free(screenshot);
+        }
+    } values;
+
+    GOptionEntry entries[] = {
+        {"base-url", 0, 0, G_OPTION_ARG_STRING, &values.baseURL, "Open this service instead of the built-in one",
+         "URL"},
+        {"cookie-domain", 0, 0, G_OPTION_ARG_STRING, &values.cookieDomain, "Domain attribute of the member cookie",
+         "DOMAIN"},
+        {"data-dir", 0, 0, G_OPTION_ARG_FILENAME, &values.dataDir,
+         "Keep all per-user state of this run (settings, cookies, web data, files, keychain items) under DIR",
+         "DIR"},
+        {"screenshot", 0, 0, G_OPTION_ARG_FILENAME, &values.screenshot,
+         "Save a PNG of the window once the first page has loaded and the splash is gone, then quit", "FILE"},
+        {"version", 0, 0, G_OPTION_ARG_NONE, &values.version, "Print the version and quit", nullptr},
+        {"help", 'h', 0, G_OPTION_ARG_NONE, &values.help, "Show this help and quit", nullptr},
+        {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
+    };
+
+    std::unique_ptr<GOptionContext, OptionContextDeleter> context(g_option_context_new(nullptr));
+    g_option_context_set_help_enabled(context.get(), FALSE);
+    g_option_context_add_main_entries(context.get(), entries, nullptr);
+
+    // GOption drops consumed arguments from the pointer array; the strings stay ours.
+    std::vector<std::string> copies = arguments;
+    std::vector<char*> argv;
+    for (auto& argument : copies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(copies.size());
+    char** argvp = argv.data();
+
+    GErrorOut error;
+    if (!g_option_context_parse(context.get(), &argc, &argvp, error.out())) return usageError(error.message());
+    if (argc > 1) return usageError(std::string("unexpected argument \"") + argvp[1] + "\"");
+
+    CommandLine result;
+    if (values.help) {
+        result.action = CommandLine::Action::help;
+        GCharPtr text(g_option_context_get_help(context.get(), TRUE, nullptr));
+        result.text = text.get();
+        return result;
+    }
+    if (values.version) {
+        result.action = CommandLine::Action::version;
+        return result;
+    }
+
+    result.options.settings = buildSettings;
+    if (values.baseURL) {
+        if (!isLoadableServiceURL(values.baseURL)) {
+            return usageError(std::string("--base-url needs an absolute http or https URL, not \"") + values.baseURL +
+                              "\"");
+        }
+        result.options.settings.baseURL = values.baseURL;
+    }
+    if (values.cookieDomain) {
+        if (!isCookieDomain(values.cookieDomain)) {
+            return usageError(std::string("--cookie-domain needs a host name such as .example.com, not \"") +
+                              values.cookieDomain + "\"");
+        }
+        result.options.settings.cookieDomain = values.cookieDomain;
+    }
+    if (values.dataDir) {
+        if (*values.dataDir == '\0') return usageError("--data-dir needs a directory");
+        result.options.dataDir = absolutePath(values.dataDir);
+    }
+    if (values.screenshot) {
+        if (*values.screenshot == '\0') return usageError("--screenshot needs a file name");
+        result.options.screenshotPath = absolutePath(values.screenshot);
+    }
+    return result;
+}
+
+}  // namespace linuxrt

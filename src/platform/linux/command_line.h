@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/context.h"
+
+namespace linuxrt {
+
+// What one run of the app was asked to do.
+struct RunOptions {
+    platform::Settings settings;
+    // Absolute; when present, every piece of per-user state of the run lives under it.
+    std::optional<std::string> dataDir;
+    // Absolute; when present, the run saves a PNG of the window once the first
+    // page has loaded and the splash is gone, then quits.
+    std::optional<std::string> screenshotPath;
+};
+
+struct CommandLine {
+    enum class Action { run, help, version, usageError };
+    Action action = Action::run;
+    RunOptions options;
+    // The help text, or the one-line reason of a usage error.
+    std::string text;
+};
+
+// Reads the process arguments over the build-time settings. Nothing is
+// started and nothing touched on disk.
+CommandLine parseCommandLine(const std::vector<std::string>& arguments, const platform::Settings& buildSettings);
+
+// True for an absolute http or https URL the app can load.
+bool isLoadableServiceURL(const std::string& text);
+
+// True for a cookie Domain attribute value: a host name, optionally with a leading dot.
+bool isCookieDomain(const std::string& text);
+
+}  // namespace linuxrt

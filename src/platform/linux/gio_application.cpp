@@ -1,0 +1,77 @@
+#include "platform/linux/gio_application.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
+#include "platform/linux/callback_guard.h"
+#include "platform/linux/gobject_ptr.h"
+
+namespace linuxrt {
+namespace {
+
+std::string lowercaseScheme(const platform::URL& url) {
+    std::string scheme = url.scheme().value_or("");
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    return scheme;
+}
+
+struct OpenRequest {
+    std::function<void(bool)> completion;
+};
+
+void openFinished(GObject*, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<OpenRequest> request(static_cast<OpenRequest*>(data));
+    GErrorOut error;
+    const bool opened = g_app_info_launch_default_for_uri_finish(result, error.out());
+    guarded("openURL completion", [&] {
+        if (request->completion) request->completion(opened);
+    });
+}
+
+}  // namespace
+
+GioApplication::GioApplication(platform::MainQueue& mainQueue, LauncherEntryBadge& badge)
+    : mainQueue_(mainQueue), badge_(badge) {}
+
+void GioApplication::setApplicationIconBadgeNumber(int number) {
+    badgeNumber_ = number;
+    badge_.show(number);
+}
+
+void GioApplication::registerForRemoteNotifications() {
+    // Push messages reach the desktop app over its own connection; there is no
+    // operating-system registration to wait for.
+    registered_ = true;
+}
+
+bool GioApplication::canOpenURL(const platform::URL& url) {
+    const std::string scheme = lowercaseScheme(url);
+    if (scheme.empty() || scheme == "file") return false;
+    // A phone always has a browser; answering false here on a machine without
+    // a registered one would let every web link past the navigation rules.
+    if (scheme == "http" || scheme == "https") return true;
+    const auto handler = GObjectPtr<GAppInfo>::adopt(g_app_info_get_default_for_uri_scheme(scheme.c_str()));
+    return static_cast<bool>(handler);
+}
+
+void GioApplication::openURL(const platform::URL& url, const platform::OpenURLOptions& /*options*/,
+                             std::function<void(bool)> completionHandler) {
+    // Local files are never handed to another application on a page's behalf.
+    const std::string scheme = lowercaseScheme(url);
+    if (scheme.empty() || scheme == "file") {
+        if (completionHandler) mainQueue_.async([completion = std::move(completionHandler)] { completion(false); });
+        return;
+    }
+    GObjectPtr<GdkAppLaunchContext> launchContext;
+    if (GdkDisplay* display = gdk_display_get_default()) {
+        launchContext = GObjectPtr<GdkAppLaunchContext>::adopt(gdk_display_get_app_launch_context(display));
+    }
+    auto* request = new OpenRequest{std::move(completionHandler)};
+    g_app_info_launch_default_for_uri_async(url.absoluteString().c_str(), G_APP_LAUNCH_CONTEXT(launchContext.get()),
+                                            nullptr, openFinished, request);
+}
+
+}  // namespace linuxrt

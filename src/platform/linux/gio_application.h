@@ -1,0 +1,32 @@
+#pragma once
+
+#include <gio/gio.h>
+
+#include "platform/application.h"
+#include "platform/main_queue.h"
+#include "platform/linux/launcher_entry_badge.h"
+
+namespace linuxrt {
+
+// The running application as the desktop shows it: the badge on the launcher
+// entry, and URLs handed to the default application GIO names for their scheme.
+class GioApplication final : public platform::Application {
+public:
+    GioApplication(platform::MainQueue& mainQueue, LauncherEntryBadge& badge);
+
+    void setApplicationIconBadgeNumber(int number) override;
+    int applicationIconBadgeNumber() const override { return badgeNumber_; }
+    void registerForRemoteNotifications() override;
+    bool isRegisteredForRemoteNotifications() const override { return registered_; }
+    bool canOpenURL(const platform::URL& url) override;
+    void openURL(const platform::URL& url, const platform::OpenURLOptions& options,
+                 std::function<void(bool)> completionHandler) override;
+
+private:
+    platform::MainQueue& mainQueue_;
+    LauncherEntryBadge& badge_;
+    int badgeNumber_ = 0;
+    bool registered_ = false;
+};
+
+}  // namespace linuxrt

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <set>
+#include <string>
+
+#include "platform/interface_loader.h"
+#include "platform/linux/webkit_website_data_store.h"
+
+namespace linuxrt {
+
+// Builds the views of an interface file: the GtkBuilder file NAME.ui compiled
+// into the app's resources, with the object "root" as the root view and the
+// named outlets. A web view in a file is created by the builder itself, on
+// the run's network session and with a user content manager of its own,
+// both exposed to the file under "network_session" and "user_content_manager".
+class GtkBuilderInterfaceLoader final : public platform::InterfaceLoader {
+public:
+    using LoadObserver = std::function<void(const std::string& name, const platform::LoadedInterface& loaded)>;
+
+    explicit GtkBuilderInterfaceLoader(WebKitWebsiteDataStore& dataStore);
+
+    platform::LoadedInterface loadInterface(const std::string& name) override;
+
+    // Told about every interface built, after its views are wrapped.
+    void setLoadObserver(LoadObserver observer) { observer_ = std::move(observer); }
+
+private:
+    void addStyleOnce(const std::string& name);
+
+    WebKitWebsiteDataStore& dataStore_;
+    LoadObserver observer_;
+    std::set<std::string> styledInterfaces_;
+};
+
+}  // namespace linuxrt

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/notification_center.h"
+#include "platform/scene.h"
+#include "platform/linux/application_state_notifications.h"
+#include "platform/linux/gobject_ptr.h"
+#include "platform/linux/signal_connection.h"
+
+namespace linuxrt {
+
+// The app's window: a GtkApplicationWindow showing the root controller's
+// view. The controller's appearance callbacks follow the window being mapped
+// and unmapped; the application-state notifications follow its activity.
+class GtkWindowAdapter final : public platform::Window {
+public:
+    GtkWindowAdapter(GtkApplication* application, const std::string& title, platform::NotificationCenter& center,
+                     const void* notificationSender);
+    ~GtkWindowAdapter() override;
+    GtkWindowAdapter(const GtkWindowAdapter&) = delete;
+    GtkWindowAdapter& operator=(const GtkWindowAdapter&) = delete;
+
+    void setRootViewController(std::shared_ptr<platform::ViewControllerBase> controller) override;
+    std::shared_ptr<platform::ViewControllerBase> rootViewController() const override { return root_; }
+    void makeKeyAndVisible() override;
+
+    GtkWindow* window() const { return window_.get(); }
+
+private:
+    void showRootView();
+
+    GObjectPtr<GtkWindow> window_;
+    std::shared_ptr<platform::ViewControllerBase> root_;
+    std::vector<SignalConnection> connections_;
+    std::optional<ApplicationStateNotifications> stateNotifications_;
+};
+
+}  // namespace linuxrt

@@ -1,0 +1,189 @@
+#include "platform/linux/linux_application.h"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
+#include <csignal>
+
+#include <cstdio>
+#include <optional>
+
+#include "platform/application_main.h"
+#include "platform/notification_center.h"
+#include "platform/linux/data_directories.h"
+#include "platform/linux/desktop_notification_authorization.h"
+#include "platform/linux/gio_application.h"
+#include "platform/linux/glib_main_queue.h"
+#include "platform/linux/gobject_ptr.h"
+#include "platform/linux/gtk_builder_interface_loader.h"
+#include "platform/linux/gtk_widget_view.h"
+#include "platform/linux/gtk_window_adapter.h"
+#include "platform/linux/key_file_user_defaults.h"
+#include "platform/linux/launcher_entry_badge.h"
+#include "platform/linux/secret_service_keychain.h"
+#include "platform/linux/shared_http_cookie_storage.h"
+#include "platform/linux/signal_connection.h"
+#include "platform/linux/stdout_log.h"
+#include "platform/linux/webkit_website_data_store.h"
+#include "platform/linux/window_screenshot.h"
+
+namespace linuxrt {
+namespace {
+
+// The device as the system reaches it, for one run. Members are built in
+// this order and torn down in reverse, so each outlives whatever uses it.
+struct Services {
+    Services(GtkApplication* app, const DataDirectories& dirs, const platform::Settings& runSettings)
+        : badge(GObjectPtr<GDBusConnection>::retain(g_application_get_dbus_connection(G_APPLICATION(app))),
+                std::string(g_application_get_application_id(G_APPLICATION(app))) + ".desktop"),
+          application(mainQueue, badge),
+          notificationAuthorization(mainQueue),
+          userDefaults(dirs.defaultsFile, log),
+          keychain(dirs.root, log),
+          dataStore(dirs.webDataDir, dirs.webCacheDir, dirs.cookiesFile),
+          interfaceLoader(dataStore),
+          settings(runSettings),
+          context{application,        notificationAuthorization, notificationCenter, userDefaults,
+                  keychain,           httpCookieStorage,         dataStore,          mainQueue,
+                  log,                interfaceLoader,           settings} {}
+
+    StdoutLog log;
+    GLibMainQueue mainQueue;
+    LauncherEntryBadge badge;
+    GioApplication application;
+    DesktopNotificationAuthorization notificationAuthorization;
+    platform::NotificationCenter notificationCenter;
+    KeyFileUserDefaults userDefaults;
+    SecretServiceKeychain keychain;
+    SharedHTTPCookieStorage httpCookieStorage;
+    WebKitWebsiteDataStore dataStore;
+    GtkBuilderInterfaceLoader interfaceLoader;
+    const platform::Settings settings;
+    platform::Context context;
+};
+
+class Runtime {
+public:
+    Runtime(const AppIdentity& identity, const RunOptions& options, const ApplicationDelegateFactory& makeDelegate,
+            const platform::SceneManifest& manifest, DataDirectories dirs)
+        : identity_(identity), options_(options), makeDelegate_(makeDelegate), manifest_(manifest),
+          dirs_(std::move(dirs)),
+          app_(GObjectPtr<GtkApplication>::adopt(
+              gtk_application_new(identity.applicationId.c_str(), G_APPLICATION_NON_UNIQUE))) {
+        activate_ = connectSignal<void(GApplication*)>(app_.get(), "activate", [this](GApplication*) { activate(); });
+    }
+
+    int run(const char* programName) {
+        // Asked to stop, the app quits like a closed window: pending keychain
+        // writes are still stored before it goes.
+        const guint termSource = g_unix_signal_add(SIGTERM, &Runtime::quitOnSignal, app_.get());
+        const guint intSource = g_unix_signal_add(SIGINT, &Runtime::quitOnSignal, app_.get());
+        // The app's own options were read already; GTK sees none of them.
+        char* argv[] = {const_cast<char*>(programName), nullptr};
+        const int status = g_application_run(G_APPLICATION(app_.get()), 1, argv);
+        g_source_remove(termSource);
+        g_source_remove(intSource);
+        if (services_) services_->keychain.flush();
+        // The window and its controller first, then the delegate, then the services they used.
+        screenshot_.reset();
+        launched_.reset();
+        delegate_.reset();
+        services_.reset();
+        return exitCode_ ? *exitCode_ : status;
+    }
+
+private:
+    static gboolean quitOnSignal(gpointer app) {
+        g_application_quit(G_APPLICATION(app));
+        return G_SOURCE_CONTINUE;
+    }
+
+    void activate() {
+        if (services_) {
+            if (launched_ && launched_->window) launched_->window->makeKeyAndVisible();
+            return;
+        }
+        services_ = std::make_unique<Services>(app_.get(), dirs_, options_.settings);
+        // Kept credentials are read before anything can ask for them; the
+        // application stays up while the keychain answers.
+        g_application_hold(G_APPLICATION(app_.get()));
+        services_->keychain.load([this] {
+            launch();
+            g_application_release(G_APPLICATION(app_.get()));
+        });
+    }
+
+    void launch() {
+        Services& services = *services_;
+        if (options_.screenshotPath) {
+            screenshot_ = std::make_unique<WindowScreenshot>(*options_.screenshotPath, [this](bool saved) {
+                exitCode_ = saved ? 0 : 1;
+                g_application_quit(G_APPLICATION(app_.get()));
+            });
+            services.interfaceLoader.setLoadObserver(
+                [this](const std::string&, const platform::LoadedInterface& loaded) { watchForScreenshot(loaded); });
+        }
+
+        delegate_ = makeDelegate_(services.context);
+        GtkApplication* app = app_.get();
+        platform::Context& context = services.context;
+        launched_ = platform::launchApplication(services.context, *delegate_, manifest_, [app, &context, this] {
+            return std::make_shared<GtkWindowAdapter>(app, identity_.title, context.notificationCenter,
+                                                      &context.application);
+        });
+        if (!launched_) {
+            services.log.write("no scene is configured for the launch; nothing to show");
+            exitCode_ = 1;
+            g_application_quit(G_APPLICATION(app_.get()));
+            return;
+        }
+        if (screenshot_) {
+            if (auto* window = dynamic_cast<GtkWindowAdapter*>(launched_->window.get())) {
+                screenshot_->setWindow(window->window());
+            }
+        }
+    }
+
+    void watchForScreenshot(const platform::LoadedInterface& loaded) {
+        WebKitWebView* webView = nullptr;
+        GtkWidget* splash = nullptr;
+        for (const auto& [name, view] : loaded.outlets) {
+            auto* widgetView = dynamic_cast<WidgetBackedView*>(view.get());
+            if (!widgetView) continue;
+            if (name == "webview" && WEBKIT_IS_WEB_VIEW(widgetView->widget())) {
+                webView = WEBKIT_WEB_VIEW(widgetView->widget());
+            } else if (name == "splash") {
+                splash = widgetView->widget();
+            }
+        }
+        if (webView) screenshot_->watchContent(webView, splash);
+    }
+
+    const AppIdentity& identity_;
+    const RunOptions& options_;
+    const ApplicationDelegateFactory& makeDelegate_;
+    const platform::SceneManifest& manifest_;
+    const DataDirectories dirs_;
+    GObjectPtr<GtkApplication> app_;
+    SignalConnection activate_;
+    std::optional<int> exitCode_;
+    std::unique_ptr<Services> services_;
+    std::unique_ptr<platform::ApplicationDelegate> delegate_;
+    std::shared_ptr<platform::LaunchedScene> launched_;
+    std::unique_ptr<WindowScreenshot> screenshot_;
+};
+
+}  // namespace
+
+int runApplication(const AppIdentity& identity, const RunOptions& options,
+                   const ApplicationDelegateFactory& makeDelegate, const platform::SceneManifest& manifest) {
+    DataDirectories dirs = DataDirectories::forRun(options.dataDir);
+    if (const auto failure = dirs.create()) {
+        std::fprintf(stderr, "vantorell-app: %s\n", failure->c_str());
+        return 1;
+    }
+    Runtime runtime(identity, options, makeDelegate, manifest, std::move(dirs));
+    return runtime.run(g_get_prgname() ? g_get_prgname() : "vantorell-app");
+}
+
+}  // namespace linuxrt

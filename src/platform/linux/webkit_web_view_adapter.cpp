@@ -1,0 +1,296 @@
+#include "platform/linux/webkit_web_view_adapter.h"
+
+#include <memory>
+
+#include "platform/linux/callback_guard.h"
+#include "platform/linux/jsc_value_json.h"
+#include "platform/linux/webkit_policy_decision.h"
+#include "platform/linux/webkit_script_dialog.h"
+
+namespace linuxrt {
+namespace {
+
+platform::Error errorFrom(const GError* error) {
+    return platform::Error{g_quark_to_string(error->domain), error->code, error->message};
+}
+
+platform::Error timeoutError() {
+    return platform::Error{g_quark_to_string(G_IO_ERROR), G_IO_ERROR_TIMED_OUT, "The request timed out."};
+}
+
+std::optional<platform::URL> urlFrom(const char* uri) {
+    if (!uri) return std::nullopt;
+    return platform::URL::fromString(uri);
+}
+
+PendingPolicyDecision::Answer answerFor(platform::NavigationActionPolicy policy) {
+    switch (policy) {
+        case platform::NavigationActionPolicy::allow: return PendingPolicyDecision::Answer::use;
+        case platform::NavigationActionPolicy::download: return PendingPolicyDecision::Answer::download;
+        case platform::NavigationActionPolicy::cancel: break;
+    }
+    return PendingPolicyDecision::Answer::ignore;
+}
+
+PendingPolicyDecision::Answer answerFor(platform::NavigationResponsePolicy policy) {
+    switch (policy) {
+        case platform::NavigationResponsePolicy::allow: return PendingPolicyDecision::Answer::use;
+        case platform::NavigationResponsePolicy::download: return PendingPolicyDecision::Answer::download;
+        case platform::NavigationResponsePolicy::cancel: break;
+    }
+    return PendingPolicyDecision::Answer::ignore;
+}
+
+// Failures that only say the app itself turned the load into something else
+// (a URL handed to another application, a response turned into a download).
+bool isPolicyInterruption(const GError* error) {
+    return g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI) ||
+           g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+}
+
+struct ScriptRequest {
+    platform::JavaScriptCompletion completion;
+};
+
+void scriptEvaluated(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<ScriptRequest> request(static_cast<ScriptRequest*>(data));
+    GErrorOut error;
+    auto value = GObjectPtr<JSCValue>::adopt(
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, error.out()));
+    guarded("evaluateJavaScript completion", [&] {
+        if (error) {
+            request->completion(std::nullopt, errorFrom(error.get()));
+        } else {
+            request->completion(jsonFromJSCValue(value.get()), std::nullopt);
+        }
+    });
+}
+
+// The engine's own answers, for when a delegate is gone.
+platform::NavigationDelegate& defaultNavigationDelegate() {
+    static platform::NavigationDelegate defaults;
+    return defaults;
+}
+platform::UIDelegate& defaultUIDelegate() {
+    static platform::UIDelegate defaults;
+    return defaults;
+}
+
+}  // namespace
+
+std::shared_ptr<WebKitWebViewAdapter> WebKitWebViewAdapter::create(WebKitWebView* view) {
+    std::shared_ptr<WebKitWebViewAdapter> adapter(new WebKitWebViewAdapter(view));
+    adapter->connectSignals();
+    return adapter;
+}
+
+WebKitWebViewAdapter::WebKitWebViewAdapter(WebKitWebView* view)
+    : GtkWidgetViewBase(GObjectPtr<GtkWidget>::retain(GTK_WIDGET(view))),
+      configuration_(view),
+      loadTimeout_(view) {}
+
+WebKitWebViewAdapter::~WebKitWebViewAdapter() = default;
+
+std::shared_ptr<WebKitWebViewAdapter> WebKitWebViewAdapter::self() {
+    return std::static_pointer_cast<WebKitWebViewAdapter>(shared_from_this());
+}
+
+platform::NavigationDelegate& WebKitWebViewAdapter::navigationDelegate(
+    std::shared_ptr<platform::NavigationDelegate>& keep) {
+    keep = navigationDelegate_.lock();
+    return keep ? *keep : defaultNavigationDelegate();
+}
+
+void WebKitWebViewAdapter::connectSignals() {
+    gpointer view = webView();
+    connections_.push_back(connectSignal<void(WebKitWebView*, WebKitLoadEvent)>(
+        view, "load-changed", [this](WebKitWebView*, WebKitLoadEvent event) { loadChanged(event); }));
+    connections_.push_back(connectSignal<gboolean(WebKitWebView*, WebKitLoadEvent, gchar*, GError*)>(
+        view, "load-failed", TRUE,
+        [this](WebKitWebView*, WebKitLoadEvent event, gchar*, GError* error) { return loadFailed(event, error); }));
+    connections_.push_back(connectSignal<gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
+        view, "decide-policy", FALSE,
+        [this](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+            return decidePolicy(decision, type);
+        }));
+    connections_.push_back(connectSignal<gboolean(WebKitWebView*, WebKitScriptDialog*)>(
+        view, "script-dialog", FALSE,
+        [this](WebKitWebView*, WebKitScriptDialog* dialog) { return scriptDialog(dialog); }));
+    connections_.push_back(
+        connectSignal<void(WebKitWebView*)>(view, "close", [this](WebKitWebView*) { closeRequested(); }));
+    connections_.push_back(connectSignal<void(WebKitWebView*, WebKitWebProcessTerminationReason)>(
+        view, "web-process-terminated", [](WebKitWebView*, WebKitWebProcessTerminationReason reason) {
+            g_warning("the web process ended: %s",
+                      reason == WEBKIT_WEB_PROCESS_CRASHED              ? "crashed"
+                      : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory"
+                                                                         : "terminated by the app");
+        }));
+    // Handlers usually own, through the view hierarchy, the view that holds
+    // them: a destroyed web view lets them go, as the engine's own would.
+    connections_.push_back(connectSignal<void(GtkWidget*)>(view, "destroy", [this](GtkWidget*) {
+        configuration_.userContentController().removeAllScriptMessageHandlers();
+    }));
+}
+
+void WebKitWebViewAdapter::loadRequest(const platform::URLRequest& request) {
+    if (!request.url) {
+        g_warning("a request without a URL was not loaded");
+        return;
+    }
+    // The protocol's default cache policy is the only one the system asks for,
+    // and the engine's default.
+    auto uriRequest =
+        GObjectPtr<WebKitURIRequest>::adopt(webkit_uri_request_new(request.url->absoluteString().c_str()));
+    loadTimeout_.arm(request.timeoutInterval);
+    webkit_web_view_load_request(webView(), uriRequest.get());
+}
+
+void WebKitWebViewAdapter::evaluateJavaScript(const std::string& script, platform::JavaScriptCompletion completion) {
+    if (!completion) {
+        webkit_web_view_evaluate_javascript(webView(), script.data(), static_cast<gssize>(script.size()), nullptr,
+                                            nullptr, nullptr, nullptr, nullptr);
+        return;
+    }
+    // The callback holds only the completion: it may come after this adapter is gone.
+    webkit_web_view_evaluate_javascript(webView(), script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, scriptEvaluated, new ScriptRequest{std::move(completion)});
+}
+
+void WebKitWebViewAdapter::setCustomUserAgent(const std::string& userAgent) {
+    webkit_settings_set_user_agent(webkit_web_view_get_settings(webView()), userAgent.c_str());
+}
+
+void WebKitWebViewAdapter::reload() { webkit_web_view_reload(webView()); }
+
+void WebKitWebViewAdapter::setAllowsBackForwardNavigationGestures(bool allows) {
+    webkit_settings_set_enable_back_forward_navigation_gestures(webkit_web_view_get_settings(webView()), allows);
+}
+
+void WebKitWebViewAdapter::loadChanged(WebKitLoadEvent event) {
+    auto keepAlive = self();
+    switch (event) {
+        case WEBKIT_LOAD_STARTED:
+            ++navigationId_;
+            currentLoadFailed_ = false;
+            loadTimeout_.loadStarted();
+            break;
+        case WEBKIT_LOAD_REDIRECTED:
+            break;
+        case WEBKIT_LOAD_COMMITTED:
+            loadTimeout_.loadCommitted();
+            break;
+        case WEBKIT_LOAD_FINISHED: {
+            loadTimeout_.loadEnded();
+            // WebKit ends a failed load with FINISHED too; the failure was its end.
+            if (currentLoadFailed_) break;
+            std::shared_ptr<platform::NavigationDelegate> keep;
+            navigationDelegate(keep).didFinishNavigation(keepAlive, platform::Navigation{navigationId_});
+            break;
+        }
+    }
+}
+
+bool WebKitWebViewAdapter::loadFailed(WebKitLoadEvent event, const GError* error) {
+    auto keepAlive = self();
+    loadTimeout_.loadEnded();
+    currentLoadFailed_ = true;
+    const bool timedOut = loadTimeout_.takeTimedOut() &&
+                          g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+    if (!timedOut && isPolicyInterruption(error)) return true;
+    const platform::Error failure = timedOut ? timeoutError() : errorFrom(error);
+    const platform::Navigation navigation{navigationId_};
+    std::shared_ptr<platform::NavigationDelegate> keep;
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        navigationDelegate(keep).didFailNavigation(keepAlive, navigation, failure);
+    } else {
+        navigationDelegate(keep).didFailProvisionalNavigation(keepAlive, navigation, failure);
+    }
+    // Handled: the system shows no engine error page.
+    return true;
+}
+
+bool WebKitWebViewAdapter::decidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+    auto keepAlive = self();
+    std::shared_ptr<platform::NavigationDelegate> keep;
+    switch (type) {
+        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
+            WebKitNavigationAction* action =
+                webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            platform::NavigationAction navigationAction;
+            WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+            navigationAction.request.url = urlFrom(webkit_uri_request_get_uri(request));
+            // WebKitGTK names no target frame and no download attribute on an
+            // action: only a new-window action is known not to target the main frame.
+            navigationAction.targetIsMainFrame = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION;
+            auto pending = std::make_shared<PendingPolicyDecision>(decision);
+            // The returned webpage preferences have no WebKitGTK counterpart (see
+            // the configuration); only the policy reaches the engine.
+            navigationDelegate(keep).decidePolicyForNavigationAction(
+                keepAlive, navigationAction, configuration_.defaultWebpagePreferences(),
+                [pending](platform::NavigationActionPolicy policy, const platform::WebpagePreferences&) {
+                    pending->answer(answerFor(policy));
+                });
+            return true;
+        }
+        case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+            auto* responseDecision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+            WebKitURIResponse* response = webkit_response_policy_decision_get_response(responseDecision);
+            platform::NavigationResponse navigationResponse;
+            navigationResponse.url = urlFrom(webkit_uri_response_get_uri(response));
+            const char* mimeType = webkit_uri_response_get_mime_type(response);
+            navigationResponse.mimeType = mimeType ? mimeType : "";
+            navigationResponse.canShowMIMEType =
+                webkit_response_policy_decision_is_mime_type_supported(responseDecision);
+            navigationResponse.isForMainFrame =
+                webkit_response_policy_decision_is_main_frame_main_resource(responseDecision);
+            auto pending = std::make_shared<PendingPolicyDecision>(decision);
+            navigationDelegate(keep).decidePolicyForNavigationResponse(
+                keepAlive, navigationResponse,
+                [pending](platform::NavigationResponsePolicy policy) { pending->answer(answerFor(policy)); });
+            return true;
+        }
+    }
+    return false;
+}
+
+bool WebKitWebViewAdapter::scriptDialog(WebKitScriptDialog* dialog) {
+    auto keepAlive = self();
+    std::shared_ptr<platform::UIDelegate> keep = uiDelegate_.lock();
+    platform::UIDelegate& delegate = keep ? *keep : defaultUIDelegate();
+    const char* message = webkit_script_dialog_get_message(dialog);
+    // The dialog does not say which frame asked: the page's address stands in.
+    const platform::FrameInfo frame{true, urlFrom(webkit_web_view_get_uri(webView()))};
+    auto pending = std::make_shared<PendingScriptDialog>(dialog);
+    switch (webkit_script_dialog_get_dialog_type(dialog)) {
+        case WEBKIT_SCRIPT_DIALOG_ALERT:
+            delegate.runJavaScriptAlertPanelWithMessage(keepAlive, message ? message : "", frame,
+                                                        [pending] { pending->close(); });
+            break;
+        case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+            delegate.runJavaScriptConfirmPanelWithMessage(keepAlive, message ? message : "", frame,
+                                                          [pending](bool confirmed) { pending->confirm(confirmed); });
+            break;
+        case WEBKIT_SCRIPT_DIALOG_PROMPT: {
+            const char* defaultText = webkit_script_dialog_prompt_get_default_text(dialog);
+            delegate.runJavaScriptTextInputPanelWithPrompt(
+                keepAlive, message ? message : "",
+                defaultText ? std::optional<std::string>(defaultText) : std::nullopt, frame,
+                [pending](std::optional<std::string> text) { pending->answerPrompt(text); });
+            break;
+        }
+        case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+            // The system has no leave-this-page panel: leaving is always allowed.
+            pending->confirm(true);
+            break;
+    }
+    pending->signalHandlerReturning();
+    return true;
+}
+
+void WebKitWebViewAdapter::closeRequested() {
+    auto keepAlive = self();
+    if (auto delegate = uiDelegate_.lock()) delegate->webViewDidClose(keepAlive);
+}
+
+}  // namespace linuxrt

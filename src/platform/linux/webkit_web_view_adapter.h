@@ -1,0 +1,69 @@
+#pragma once
+
+#include <webkit/webkit.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/navigation_delegate.h"
+#include "platform/ui_delegate.h"
+#include "platform/web_view.h"
+#include "platform/linux/gtk_widget_view.h"
+#include "platform/linux/signal_connection.h"
+#include "platform/linux/webkit_load_timeout.h"
+#include "platform/linux/webkit_scroll_view.h"
+#include "platform/linux/webkit_web_view_configuration.h"
+
+namespace linuxrt {
+
+// A WebKitWebView as the system's web view. Engine signals become delegate
+// calls here and nothing past this class sees a WebKit type; every decision
+// the engine waits for is answered exactly once.
+class WebKitWebViewAdapter final : public GtkWidgetViewBase<platform::WebView> {
+public:
+    // The view is created elsewhere (by the interface file) on the run's
+    // network session; the adapter takes a reference of its own.
+    static std::shared_ptr<WebKitWebViewAdapter> create(WebKitWebView* view);
+    ~WebKitWebViewAdapter() override;
+
+    WebKitWebView* webView() const { return WEBKIT_WEB_VIEW(widget()); }
+
+    platform::WebViewConfiguration& configuration() override { return configuration_; }
+    void loadRequest(const platform::URLRequest& request) override;
+    void evaluateJavaScript(const std::string& script, platform::JavaScriptCompletion completion) override;
+    void setCustomUserAgent(const std::string& userAgent) override;
+    void reload() override;
+    void setNavigationDelegate(std::weak_ptr<platform::NavigationDelegate> delegate) override {
+        navigationDelegate_ = std::move(delegate);
+    }
+    void setUIDelegate(std::weak_ptr<platform::UIDelegate> delegate) override { uiDelegate_ = std::move(delegate); }
+    void setAllowsBackForwardNavigationGestures(bool allows) override;
+    platform::ScrollView& scrollView() override { return scrollView_; }
+    // A phone accessibility feature with no counterpart in GTK; kept.
+    void setScalesLargeContentImage(bool scales) override { scalesLargeContentImage_ = scales; }
+
+private:
+    explicit WebKitWebViewAdapter(WebKitWebView* view);
+    void connectSignals();
+    std::shared_ptr<WebKitWebViewAdapter> self();
+    platform::NavigationDelegate& navigationDelegate(std::shared_ptr<platform::NavigationDelegate>& keep);
+
+    void loadChanged(WebKitLoadEvent event);
+    bool loadFailed(WebKitLoadEvent event, const GError* error);
+    bool decidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+    bool scriptDialog(WebKitScriptDialog* dialog);
+    void closeRequested();
+
+    WebKitWebViewConfigurationAdapter configuration_;
+    WebKitScrollView scrollView_;
+    WebKitLoadTimeout loadTimeout_;
+    std::weak_ptr<platform::NavigationDelegate> navigationDelegate_;
+    std::weak_ptr<platform::UIDelegate> uiDelegate_;
+    bool scalesLargeContentImage_ = false;
+    unsigned long navigationId_ = 0;
+    // The current load failed: the FINISHED event that follows is not a finish.
+    bool currentLoadFailed_ = false;
+    std::vector<SignalConnection> connections_;
+};
+
+}  // namespace linuxrt

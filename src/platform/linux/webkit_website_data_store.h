@@ -1,0 +1,37 @@
+#pragma once
+
+#include <webkit/webkit.h>
+
+#include <string>
+
+#include "platform/cookie_store.h"
+#include "platform/linux/gobject_ptr.h"
+
+namespace linuxrt {
+
+// The engine's cookie store of one network session.
+class WebKitCookieStore final : public platform::HTTPCookieStore {
+public:
+    explicit WebKitCookieStore(WebKitCookieManager* manager);
+    void getAllCookies(std::function<void(std::vector<platform::Cookie>)> completionHandler) override;
+
+private:
+    GObjectPtr<WebKitCookieManager> manager_;
+};
+
+// The run's web data: one network session whose data, cache and cookies
+// (a persistent SQLite store) live in the run's data dir. Every web view of
+// the app is created on it.
+class WebKitWebsiteDataStore final : public platform::WebsiteDataStore {
+public:
+    WebKitWebsiteDataStore(const std::string& dataDir, const std::string& cacheDir, const std::string& cookiesFile);
+
+    platform::HTTPCookieStore& httpCookieStore() override { return cookieStore_; }
+    WebKitNetworkSession* networkSession() const { return session_.get(); }
+
+private:
+    GObjectPtr<WebKitNetworkSession> session_;
+    WebKitCookieStore cookieStore_;
+};
+
+}  // namespace linuxrt

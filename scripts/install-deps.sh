@@ -15,6 +15,8 @@ PACKAGES=(
   xvfb xauth dbus dbus-bin gnome-keyring mosquitto mosquitto-clients
   # test stand-ins on the private bus, and image checks
   python3-dbusmock at-spi2-core python3-gi gir1.2-atspi-2.0
+  # Korean text on the demo pages
+  fonts-nanum
 )
 
 missing=()

@@ -32,8 +32,14 @@ env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME="$keyring_home" \
 bus_call() {
   dbus-send --session --print-reply=literal --reply-timeout=5000 "$@" 2>/dev/null || true
 }
-owner=$(bus_call --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-  org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets)
+# The daemon may return before it owns its name on the bus.
+owner=""
+for _ in $(seq 100); do
+  owner=$(bus_call --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets)
+  [[ "$owner" == *true* ]] && break
+  sleep 0.1
+done
 if [[ "$owner" != *true* ]]; then
   echo "$0: gnome-keyring did not come up on the session bus" >&2
   exit 1

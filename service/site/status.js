@@ -37,5 +37,9 @@
 
   document.getElementById('refresh').addEventListener('click', render);
   render();
-  window.addEventListener('load', function () { setTimeout(render, 1500); });
+  // The app's viewport meta arrives at the end of parsing, before "load".
+  window.addEventListener('load', function () {
+    render();
+    setTimeout(render, 1500);
+  });
 })();

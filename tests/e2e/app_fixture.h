@@ -17,9 +17,11 @@ namespace e2e {
 
 using namespace std::chrono_literals;
 
-// Generous limits: a sanitizer build of the app under Xvfb with software GL.
-inline constexpr std::chrono::milliseconds kPageTimeout = 45s;
-inline constexpr std::chrono::milliseconds kExitTimeout = 60s;
+// Generous for a sanitizer build under Xvfb with software GL (a page is there
+// within about 3 s), yet a case that waits several times stays inside its
+// ctest timeout of 120 s.
+inline constexpr std::chrono::milliseconds kPageTimeout = 20s;
+inline constexpr std::chrono::milliseconds kExitTimeout = 30s;
 
 // The arguments and environment the app is started with in these tests.
 ChildProcess::Options appOptions(std::vector<std::string> arguments);

@@ -48,13 +48,13 @@ TEST_F(MemberCookieTest, AppSetsTheMemberCookieAgainAfterThePageDeletedIt) {
     //    deletes it once, on load; the app sets it again.
     {
         ChildProcess& app = launchApp("/e2e/probe.html?forget=MemberID");
-        EXPECT_TRUE(app.waitForLineEqual(Stream::out, kKeptLine, kPageTimeout));
+        ASSERT_TRUE(app.waitForLineEqual(Stream::out, kKeptLine, kPageTimeout));
         const auto forgot = service().waitForReport("forgot", [](std::string_view) { return true; }, kPageTimeout);
         ASSERT_TRUE(forgot);
         ASSERT_FALSE(withCookie(forgot->text)) << "the page could not delete it: " << forgot->text;
-        EXPECT_TRUE(service().waitForReport("cookies", withCookie, kPageTimeout, forgot->position))
+        ASSERT_TRUE(service().waitForReport("cookies", withCookie, kPageTimeout, forgot->position))
             << "the app did not set the cookie again after the page deleted it";
-        EXPECT_TRUE(app.waitForLineEqual(Stream::out, kSettingLine, kPageTimeout));
+        ASSERT_TRUE(app.waitForLineEqual(Stream::out, kSettingLine, kPageTimeout));
         app.stop();
     }
 
@@ -62,7 +62,7 @@ TEST_F(MemberCookieTest, AppSetsTheMemberCookieAgainAfterThePageDeletedIt) {
     //    launch sets it from the keychain alone.
     const size_t before = service().process().lines(Stream::out).size();
     ChildProcess& app = launchApp("/e2e/probe.html");
-    EXPECT_TRUE(app.waitForLineEqual(Stream::out, kSettingLine, kPageTimeout));
+    ASSERT_TRUE(app.waitForLineEqual(Stream::out, kSettingLine, kPageTimeout));
     EXPECT_TRUE(service().waitForReport("cookies", withCookie, kPageTimeout, before))
         << "the kept cookie did not reach the page after a relaunch";
 }

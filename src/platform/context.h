@@ -8,6 +8,7 @@
 #include "platform/log.h"
 #include "platform/main_queue.h"
 #include "platform/notification_center.h"
+#include "platform/presentation.h"
 #include "platform/storage.h"
 
 namespace platform {
@@ -34,6 +35,7 @@ struct Context {
     Log& log;
     InterfaceLoader& interfaceLoader;
     const Settings& settings;
+    Presenter& presenter;
 };
 
 }  // namespace platform

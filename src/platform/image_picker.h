@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "platform/presentation.h"
+
 namespace platform {
 
 class ImagePickerController;
@@ -13,9 +15,6 @@ public:
 };
 
 // The toolkit's image picker, presented over a controller.
-class ImagePickerController {
-public:
-    virtual ~ImagePickerController() = default;
-};
+class ImagePickerController : public PresentableController {};
 
 }  // namespace platform

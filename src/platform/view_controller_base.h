@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/interface_loader.h"
+#include "platform/presentation.h"
 #include "platform/view.h"
 
 namespace platform {
@@ -12,8 +13,8 @@ namespace platform {
 // interface file on first use and connects the file's outlets.
 class ViewControllerBase {
 public:
-    ViewControllerBase(InterfaceLoader& loader, std::string interfaceName)
-        : loader_(loader), interfaceName_(std::move(interfaceName)) {}
+    ViewControllerBase(InterfaceLoader& loader, Presenter& presenter, std::string interfaceName)
+        : loader_(loader), presenter_(presenter), interfaceName_(std::move(interfaceName)) {}
     virtual ~ViewControllerBase() = default;
     ViewControllerBase(const ViewControllerBase&) = delete;
     ViewControllerBase& operator=(const ViewControllerBase&) = delete;
@@ -30,6 +31,12 @@ public:
     virtual void viewDidDisappear(bool animated) { (void)animated; }
     virtual void didReceiveMemoryWarning() {}
 
+    // Shows `controller` over this one through the toolkit's presentation.
+    virtual void presentViewController(std::shared_ptr<PresentableController> controller, bool animated,
+                                       std::function<void()> completion) {
+        presenter_.presentViewController(controller, animated, std::move(completion));
+    }
+
 protected:
     // Called by the default loadView for each outlet the interface file names.
     virtual void setOutlet(const std::string& name, const std::shared_ptr<View>& view) {
@@ -39,6 +46,7 @@ protected:
 
 private:
     InterfaceLoader& loader_;
+    Presenter& presenter_;
     std::string interfaceName_;
     std::shared_ptr<View> view_;
 };

@@ -3,7 +3,7 @@
 #include "app/props.h"
 
 ViewController::ViewController(platform::Context& context, const std::string& interfaceName)
-    : platform::ViewControllerBase(context.interfaceLoader, interfaceName),
+    : platform::ViewControllerBase(context.interfaceLoader, context.presenter, interfaceName),
       splash(),
       isFirstLoad(true),
       webview(),

@@ -16,6 +16,7 @@
 #include "platform/linux/glib_main_queue.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/gtk_builder_interface_loader.h"
+#include "platform/linux/gtk_presenter.h"
 #include "platform/linux/gtk_widget_view.h"
 #include "platform/linux/gtk_window_adapter.h"
 #include "platform/linux/key_file_user_defaults.h"
@@ -43,9 +44,11 @@ struct Services {
           dataStore(dirs.webDataDir, dirs.webCacheDir, dirs.cookiesFile),
           interfaceLoader(dataStore),
           settings(runSettings),
+          presenter(app, log),
           context{application,        notificationAuthorization, notificationCenter, userDefaults,
                   keychain,           httpCookieStorage,         dataStore,          mainQueue,
-                  log,                interfaceLoader,           settings} {}
+                  log,                interfaceLoader,           settings,
+                  presenter} {}
 
     StdoutLog log;
     GLibMainQueue mainQueue;
@@ -59,6 +62,7 @@ struct Services {
     WebKitWebsiteDataStore dataStore;
     GtkBuilderInterfaceLoader interfaceLoader;
     const platform::Settings settings;
+    GtkPresenter presenter;
     platform::Context context;
 };
 

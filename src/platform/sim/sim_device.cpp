@@ -18,7 +18,8 @@ SimDevice::SimDevice(SimPersistentState state)
       interfaceLoader_(mainQueue_),
       context_{application_,       userNotificationCenter_, notificationCenter_, userDefaults_,
                keychain_,          httpCookieStorage_,      websiteDataStore_,   mainQueue_,
-               log_,               interfaceLoader_,        settings_} {
+               log_,               interfaceLoader_,        settings_,
+               presenter_} {
     websiteDataStore_.simCookieStore().setCookies(std::move(state.cookies));
 }
 

@@ -16,6 +16,7 @@
 #include "platform/sim/sim_keychain.h"
 #include "platform/sim/sim_log.h"
 #include "platform/sim/sim_main_queue.h"
+#include "platform/sim/sim_presenter.h"
 #include "platform/sim/sim_user_defaults.h"
 #include "platform/sim/sim_user_notification_center.h"
 #include "platform/sim/sim_web_view.h"
@@ -69,6 +70,7 @@ public:
     SimHTTPCookieStorage& httpCookieStorage() { return httpCookieStorage_; }
     SimHTTPCookieStore& cookieStore() { return websiteDataStore_.simCookieStore(); }
     SimInterfaceLoader& interfaceLoader() { return interfaceLoader_; }
+    SimPresenter& presenter() { return presenter_; }
 
 private:
     platform::Settings settings_;
@@ -82,6 +84,7 @@ private:
     SimHTTPCookieStorage httpCookieStorage_;
     SimWebsiteDataStore websiteDataStore_;
     SimInterfaceLoader interfaceLoader_;
+    SimPresenter presenter_;
     platform::Context context_;
     std::unique_ptr<AppDelegate> appDelegate_;
     std::shared_ptr<platform::LaunchedScene> launched_;

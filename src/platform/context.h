@@ -4,11 +4,17 @@
 
 #include "platform/application.h"
 #include "platform/cookie_store.h"
+#include "platform/file_manager.h"
+#include "platform/http_client.h"
+#include "platform/image.h"
 #include "platform/interface_loader.h"
 #include "platform/log.h"
 #include "platform/main_queue.h"
 #include "platform/notification_center.h"
+#include "platform/photo_album.h"
 #include "platform/presentation.h"
+#include "platform/push_client.h"
+#include "platform/random_source.h"
 #include "platform/storage.h"
 
 namespace platform {
@@ -36,6 +42,12 @@ struct Context {
     InterfaceLoader& interfaceLoader;
     const Settings& settings;
     Presenter& presenter;
+    FileManager& fileManager;
+    HttpClient& httpClient;
+    ImageCodec& imageCodec;
+    PhotoAlbum& photoAlbum;
+    RandomSource& random;
+    PushClient& pushClient;
 };
 
 }  // namespace platform

@@ -17,6 +17,10 @@
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/gtk_builder_interface_loader.h"
 #include "platform/linux/gtk_presenter.h"
+#include "platform/linux/pixbuf_image_codec.h"
+#include "platform/linux/posix_file_manager.h"
+#include "platform/linux/system_random_source.h"
+#include "platform/linux/unavailable_services.h"
 #include "platform/linux/gtk_widget_view.h"
 #include "platform/linux/gtk_window_adapter.h"
 #include "platform/linux/key_file_user_defaults.h"
@@ -45,10 +49,14 @@ struct Services {
           interfaceLoader(dataStore),
           settings(runSettings),
           presenter(app, log),
+          fileManager(dirs.documentsDir, dirs.temporaryDir),
+          httpClient(mainQueue),
+          pushClient(mainQueue),
           context{application,        notificationAuthorization, notificationCenter, userDefaults,
                   keychain,           httpCookieStorage,         dataStore,          mainQueue,
                   log,                interfaceLoader,           settings,
-                  presenter} {}
+                  presenter,          fileManager,               httpClient,         imageCodec,
+                  photoAlbum,         random,                    pushClient} {}
 
     StdoutLog log;
     GLibMainQueue mainQueue;
@@ -63,6 +71,12 @@ struct Services {
     GtkBuilderInterfaceLoader interfaceLoader;
     const platform::Settings settings;
     GtkPresenter presenter;
+    PosixFileManager fileManager;
+    UnavailableHttpClient httpClient;
+    PixbufImageCodec imageCodec;
+    UnavailablePhotoAlbum photoAlbum;
+    SystemRandomSource random;
+    UnavailablePushClient pushClient;
     platform::Context context;
 };
 

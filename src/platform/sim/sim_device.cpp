@@ -19,7 +19,8 @@ SimDevice::SimDevice(SimPersistentState state)
       context_{application_,       userNotificationCenter_, notificationCenter_, userDefaults_,
                keychain_,          httpCookieStorage_,      websiteDataStore_,   mainQueue_,
                log_,               interfaceLoader_,        settings_,
-               presenter_} {
+               presenter_,         fileManager_,            httpClient_,         imageCodec_,
+               photoAlbum_,        random_,                 pushClient_} {
     websiteDataStore_.simCookieStore().setCookies(std::move(state.cookies));
 }
 

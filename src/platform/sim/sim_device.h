@@ -17,6 +17,11 @@
 #include "platform/sim/sim_log.h"
 #include "platform/sim/sim_main_queue.h"
 #include "platform/sim/sim_presenter.h"
+#include "platform/sim/sim_file_manager.h"
+#include "platform/sim/sim_http_client.h"
+#include "platform/sim/sim_media.h"
+#include "platform/sim/sim_push_client.h"
+#include "platform/sim/sim_random.h"
 #include "platform/sim/sim_user_defaults.h"
 #include "platform/sim/sim_user_notification_center.h"
 #include "platform/sim/sim_web_view.h"
@@ -71,6 +76,12 @@ public:
     SimHTTPCookieStore& cookieStore() { return websiteDataStore_.simCookieStore(); }
     SimInterfaceLoader& interfaceLoader() { return interfaceLoader_; }
     SimPresenter& presenter() { return presenter_; }
+    SimFileManager& fileManager() { return fileManager_; }
+    SimHttpClient& httpClient() { return httpClient_; }
+    SimImageCodec& imageCodec() { return imageCodec_; }
+    SimPhotoAlbum& photoAlbum() { return photoAlbum_; }
+    SimRandom& random() { return random_; }
+    SimPushClient& pushClient() { return pushClient_; }
 
 private:
     platform::Settings settings_;
@@ -85,6 +96,12 @@ private:
     SimWebsiteDataStore websiteDataStore_;
     SimInterfaceLoader interfaceLoader_;
     SimPresenter presenter_;
+    SimFileManager fileManager_;
+    SimHttpClient httpClient_{mainQueue_};
+    SimImageCodec imageCodec_;
+    SimPhotoAlbum photoAlbum_;
+    SimRandom random_;
+    SimPushClient pushClient_{mainQueue_};
     platform::Context context_;
     std::unique_ptr<AppDelegate> appDelegate_;
     std::shared_ptr<platform::LaunchedScene> launched_;

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/url.h"
+
+namespace platform {
+
+class FileManager {
+public:
+    virtual ~FileManager() = default;
+    // The first URL of the user's documents directory.
+    virtual URL documentsDirectory() = 0;
+    // The temporary directory's path, ending with a separator.
+    virtual std::string temporaryDirectory() = 0;
+    // Writes `data` to `path`, replacing any file there; when `atomically`,
+    // through a temporary file renamed over it. False when nothing was written.
+    virtual bool writeData(const std::vector<unsigned char>& data, const std::string& path, bool atomically) = 0;
+};
+
+}  // namespace platform

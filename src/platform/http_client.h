@@ -1,0 +1,61 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/url.h"
+#include "platform/url_request.h"
+
+namespace platform {
+
+struct HTTPURLResponse {
+    std::optional<URL> url;
+    int statusCode = 0;
+    // Header fields in the order received.
+    std::vector<std::pair<std::string, std::string>> headerFields;
+    // From Content-Disposition, else the URL's last path component; absent when neither names a file.
+    std::optional<std::string> suggestedFilename;
+};
+
+// What a download's completion receives.
+struct DownloadResponse {
+    URLRequest request;
+    std::optional<HTTPURLResponse> response;
+    // Where the downloaded file was stored; absent when nothing was.
+    std::optional<URL> fileURL;
+    // Absent on success.
+    std::optional<Error> error;
+};
+
+struct DownloadDestination {
+    URL url;
+    bool createIntermediateDirectories = true;
+    bool removePreviousFile = true;
+};
+
+// Says where a finished download goes, given where the client holds it and the response.
+using DownloadDestinationCallback =
+    std::function<DownloadDestination(const URL& temporaryURL, const HTTPURLResponse& response)>;
+using DownloadProgressHandler = std::function<void(double fractionCompleted)>;
+using DownloadCompletionHandler = std::function<void(const DownloadResponse& response)>;
+
+// Downloads files. Progress (when a handler is given) and the completion are
+// delivered on the main queue; the completion exactly once, on success and on
+// failure alike.
+class HttpClient {
+public:
+    virtual ~HttpClient() = default;
+    // A GET of a URL text, with no body and no extra header fields. A text that
+    // is not a usable URL fails through the completion.
+    virtual void download(const std::string& urlText, DownloadDestinationCallback destination,
+                          DownloadProgressHandler progress, DownloadCompletionHandler completion) = 0;
+    // The request as given. Without a destination the client keeps the file where it chooses.
+    virtual void download(const URLRequest& request, std::optional<DownloadDestinationCallback> destination,
+                          DownloadProgressHandler progress, DownloadCompletionHandler completion) = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/image.h"
+#include "platform/linux/gobject_ptr.h"
+
+namespace linuxrt {
+
+// An image decoded by gdk-pixbuf, remembering the file it came from.
+class PixbufImage final : public platform::Image {
+public:
+    PixbufImage(GObjectPtr<GdkPixbuf> pixbuf, std::string sourcePath)
+        : pixbuf_(std::move(pixbuf)), sourcePath_(std::move(sourcePath)) {}
+    GdkPixbuf* pixbuf() const { return pixbuf_.get(); }
+    // The file it was loaded from ("" for an image that never was a file).
+    const std::string& sourcePath() const { return sourcePath_; }
+
+private:
+    GObjectPtr<GdkPixbuf> pixbuf_;
+    std::string sourcePath_;
+};
+
+class PixbufImageCodec final : public platform::ImageCodec {
+public:
+    std::shared_ptr<platform::Image> imageWithContentsOfFile(const std::string& path) override;
+    std::optional<std::vector<unsigned char>> jpegRepresentation(const platform::Image& image, double quality) override;
+};
+
+}  // namespace linuxrt

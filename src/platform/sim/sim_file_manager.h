@@ -1,0 +1,37 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/file_manager.h"
+
+namespace sim {
+
+// A file system kept in memory: paths to contents.
+class SimFileManager final : public platform::FileManager {
+public:
+    platform::URL documentsDirectory() override { return platform::URL::fileURLWithPath("/sim/Documents/"); }
+    std::string temporaryDirectory() override { return "/sim/tmp/"; }
+    bool writeData(const std::vector<unsigned char>& data, const std::string& path, bool atomically) override {
+        writes_.push_back({path, atomically});
+        if (failWrites_) return false;
+        files_[path] = data;
+        return true;
+    }
+
+    struct Write {
+        std::string path;
+        bool atomically;
+    };
+    const std::vector<Write>& writes() const { return writes_; }
+    const std::map<std::string, std::vector<unsigned char>>& files() const { return files_; }
+    void setFailWrites(bool fail) { failWrites_ = fail; }
+
+private:
+    std::vector<Write> writes_;
+    std::map<std::string, std::vector<unsigned char>> files_;
+    bool failWrites_ = false;
+};
+
+}  // namespace sim

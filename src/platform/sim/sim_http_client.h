@@ -1,0 +1,56 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/http_client.h"
+#include "platform/main_queue.h"
+
+namespace sim {
+
+// Records every download; a test plays the network's part by reporting
+// progress and completing each one, delivered through the main queue.
+class SimHttpClient final : public platform::HttpClient {
+public:
+    struct Request {
+        std::optional<std::string> urlText;           // operation with a URL text
+        std::optional<platform::URLRequest> request;  // operation with a request
+        std::optional<platform::DownloadDestinationCallback> destination;
+        platform::DownloadProgressHandler progress;
+        platform::DownloadCompletionHandler completion;
+        bool completed = false;
+    };
+
+    explicit SimHttpClient(platform::MainQueue& mainQueue) : mainQueue_(mainQueue) {}
+
+    void download(const std::string& urlText, platform::DownloadDestinationCallback destination,
+                  platform::DownloadProgressHandler progress, platform::DownloadCompletionHandler completion) override {
+        requests_.push_back({urlText, std::nullopt, std::move(destination), std::move(progress), std::move(completion)});
+    }
+    void download(const platform::URLRequest& request, std::optional<platform::DownloadDestinationCallback> destination,
+                  platform::DownloadProgressHandler progress, platform::DownloadCompletionHandler completion) override {
+        requests_.push_back({std::nullopt, request, std::move(destination), std::move(progress), std::move(completion)});
+    }
+
+    std::vector<Request>& requests() { return requests_; }
+
+    void reportProgress(std::size_t index, double fraction) {
+        auto progress = requests_.at(index).progress;
+        if (progress) mainQueue_.async([progress, fraction] { progress(fraction); });
+    }
+    // Completes download `index` with `response`, once.
+    void complete(std::size_t index, platform::DownloadResponse response) {
+        auto& request = requests_.at(index);
+        if (request.completed) return;
+        request.completed = true;
+        auto completion = request.completion;
+        mainQueue_.async([completion, response = std::move(response)] { completion(response); });
+    }
+
+private:
+    platform::MainQueue& mainQueue_;
+    std::vector<Request> requests_;
+};
+
+}  // namespace sim

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/url.h"
 
 namespace platform {
 
@@ -11,6 +14,10 @@ namespace platform {
 struct ScriptMessage {
     std::string name;
     nlohmann::json body;
+    // The URL of the document in the frame that posted, when the engine can
+    // tell; absent when it cannot.
+    std::optional<URL> frameURL;
+    bool isMainFrame = true;
 };
 
 }  // namespace platform

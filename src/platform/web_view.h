@@ -83,6 +83,8 @@ public:
     virtual void evaluateJavaScript(const std::string& script, JavaScriptCompletion completion) = 0;
     virtual void setCustomUserAgent(const std::string& userAgent) = 0;
     virtual void reload() = 0;
+    // The URL of the page the view shows now (absent before the first commit).
+    virtual std::optional<URL> url() const = 0;
     // Delegates are held weakly, as the engine holds them.
     virtual void setNavigationDelegate(std::weak_ptr<NavigationDelegate> delegate) = 0;
     virtual void setUIDelegate(std::weak_ptr<UIDelegate> delegate) = 0;

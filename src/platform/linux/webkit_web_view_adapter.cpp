@@ -162,6 +162,12 @@ void WebKitWebViewAdapter::setCustomUserAgent(const std::string& userAgent) {
 
 void WebKitWebViewAdapter::reload() { webkit_web_view_reload(webView()); }
 
+std::optional<platform::URL> WebKitWebViewAdapter::url() const {
+    const char* uri = webkit_web_view_get_uri(webView());
+    if (!uri) return std::nullopt;
+    return platform::URL::fromString(uri);
+}
+
 void WebKitWebViewAdapter::setAllowsBackForwardNavigationGestures(bool allows) {
     webkit_settings_set_enable_back_forward_navigation_gestures(webkit_web_view_get_settings(webView()), allows);
 }

@@ -33,6 +33,7 @@ public:
     void evaluateJavaScript(const std::string& script, platform::JavaScriptCompletion completion) override;
     void setCustomUserAgent(const std::string& userAgent) override;
     void reload() override;
+    std::optional<platform::URL> url() const override;
     void setNavigationDelegate(std::weak_ptr<platform::NavigationDelegate> delegate) override {
         navigationDelegate_ = std::move(delegate);
     }

@@ -39,6 +39,9 @@ public:
     void evaluateJavaScript(const std::string& script, platform::JavaScriptCompletion completion) override;
     void setCustomUserAgent(const std::string& userAgent) override;
     void reload() override;
+    std::optional<platform::URL> url() const override { return currentURL_; }
+    // The page the engine shows now, as a test sets it.
+    void setCurrentURL(std::optional<platform::URL> url) { currentURL_ = std::move(url); }
     void setNavigationDelegate(std::weak_ptr<platform::NavigationDelegate> delegate) override;
     void setUIDelegate(std::weak_ptr<platform::UIDelegate> delegate) override;
     void setAllowsBackForwardNavigationGestures(bool allows) override;
@@ -112,6 +115,7 @@ private:
     std::vector<platform::JavaScriptCompletion> completions_;
     std::optional<std::string> customUserAgent_;
     int reloadCount_ = 0;
+    std::optional<platform::URL> currentURL_;
     std::optional<bool> allowsBackForwardGestures_;
     std::optional<bool> scalesLargeContentImage_;
     std::weak_ptr<platform::NavigationDelegate> navigationDelegate_;

@@ -4,6 +4,9 @@
 // Reports are sent one at a time, so the service prints them in page order.
 //   ?forget=NAME  deletes cookie NAME on the first load of this tab (a reload
 //                 does not delete it again) and reports "forgot"
+//   ?set=NAME=VALUE  sets a session cookie on the first load of this tab,
+//                 reports "set", and reloads so the page finishes again
+//   ?go=URL       navigates to URL once, after the first report
 (function () {
   'use strict';
 
@@ -35,10 +38,31 @@
     var metas = document.querySelectorAll('meta[name="viewport"]');
     report('viewport ' + Array.prototype.map.call(metas, function (m) { return m.content; }).join('|'));
     report('cookies ' + document.cookie);
+    report('pwned ' + (window.__pwned ? 'yes' : 'no'));
+  }
+
+  function once(key) {
+    if (sessionStorage.getItem(key)) return false;
+    sessionStorage.setItem(key, '1');
+    return true;
+  }
+
+  function setOnceAndReload(pair) {
+    if (!once('probe-set:' + pair)) return false;
+    document.cookie = pair;
+    report('set ' + document.cookie);
+    queue.then(function () { location.reload(); });
+    return true;
   }
 
   window.addEventListener('load', function () {
     if (params.has('forget')) forgetOnce(params.get('forget'));
+    if (params.has('set') && setOnceAndReload(params.get('set'))) return;
+    if (params.has('go') && once('probe-go')) {
+      reportAll();
+      queue.then(function () { location.href = params.get('go'); });
+      return;
+    }
     var left = 40;
     (function tick() {
       reportAll();

@@ -16,6 +16,8 @@
 #include "platform/push_client.h"
 #include "platform/random_source.h"
 #include "platform/storage.h"
+#include "platform/string_table.h"
+#include "platform/view_factory.h"
 
 namespace platform {
 
@@ -48,6 +50,8 @@ struct Context {
     PhotoAlbum& photoAlbum;
     RandomSource& random;
     PushClient& pushClient;
+    StringTable& stringTable;
+    ViewFactory& viewFactory;
 };
 
 }  // namespace platform

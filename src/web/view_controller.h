@@ -74,6 +74,33 @@ public:
     void didReceiveScriptMessage(platform::UserContentController& userContentController,
                                  const platform::ScriptMessage& message) override;
 
+    // JavaScript dialogs and pop-up windows.
+    void runJavaScriptAlertPanelWithMessage(const std::shared_ptr<platform::WebView>& webView,
+                                            const std::string& message, const platform::FrameInfo& frame,
+                                            std::function<void()> completionHandler) override;
+    void runJavaScriptConfirmPanelWithMessage(const std::shared_ptr<platform::WebView>& webView,
+                                              const std::string& message, const platform::FrameInfo& frame,
+                                              std::function<void(bool)> completionHandler) override;
+    void runJavaScriptTextInputPanelWithPrompt(
+        const std::shared_ptr<platform::WebView>& webView, const std::string& prompt,
+        const std::optional<std::string>& defaultText, const platform::FrameInfo& frame,
+        std::function<void(std::optional<std::string>)> completionHandler) override;
+    std::shared_ptr<platform::WebView> createWebViewWithConfiguration(
+        const std::shared_ptr<platform::WebView>& webView,
+        const std::shared_ptr<platform::WebViewConfiguration>& configuration,
+        const platform::NavigationAction& navigationAction, const platform::WindowFeatures& windowFeatures) override;
+    void webViewDidClose(const std::shared_ptr<platform::WebView>& webView) override;
+    void closeButtonTapped();
+    void scrollViewWillBeginZooming(platform::ScrollView& scrollView,
+                                    const std::shared_ptr<platform::View>& view) override;
+
+    // Photo picking for uploads.
+    void presentViewController(std::shared_ptr<platform::PresentableController> controller, bool animated,
+                               std::function<void()> completion) override;
+    void imagePickerControllerDidFinishPickingMediaWithInfo(
+        const std::shared_ptr<platform::ImagePickerController>& picker, const platform::PickerInfo& info) override;
+    void imagePickerControllerDidCancel(const std::shared_ptr<platform::ImagePickerController>& picker) override;
+
 protected:
     void setOutlet(const std::string& name, const std::shared_ptr<platform::View>& view) override;
 

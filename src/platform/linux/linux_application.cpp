@@ -12,11 +12,13 @@
 #include "platform/notification_center.h"
 #include "platform/linux/data_directories.h"
 #include "platform/linux/desktop_notification_authorization.h"
+#include "platform/linux/gettext_string_table.h"
 #include "platform/linux/gio_application.h"
 #include "platform/linux/glib_main_queue.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/gtk_builder_interface_loader.h"
 #include "platform/linux/gtk_presenter.h"
+#include "platform/linux/gtk_view_factory.h"
 #include "platform/linux/pixbuf_image_codec.h"
 #include "platform/linux/posix_file_manager.h"
 #include "platform/linux/system_random_source.h"
@@ -52,11 +54,13 @@ struct Services {
           fileManager(dirs.documentsDir, dirs.temporaryDir),
           httpClient(mainQueue),
           pushClient(mainQueue),
+          viewFactory(log),
           context{application,        notificationAuthorization, notificationCenter, userDefaults,
                   keychain,           httpCookieStorage,         dataStore,          mainQueue,
                   log,                interfaceLoader,           settings,
                   presenter,          fileManager,               httpClient,         imageCodec,
-                  photoAlbum,         random,                    pushClient} {}
+                  photoAlbum,         random,                    pushClient,
+                  stringTable,        viewFactory} {}
 
     StdoutLog log;
     GLibMainQueue mainQueue;
@@ -77,6 +81,8 @@ struct Services {
     UnavailablePhotoAlbum photoAlbum;
     SystemRandomSource random;
     UnavailablePushClient pushClient;
+    GettextStringTable stringTable;
+    GtkViewFactory viewFactory;
     platform::Context context;
 };
 

@@ -20,7 +20,8 @@ SimDevice::SimDevice(SimPersistentState state)
                keychain_,          httpCookieStorage_,      websiteDataStore_,   mainQueue_,
                log_,               interfaceLoader_,        settings_,
                presenter_,         fileManager_,            httpClient_,         imageCodec_,
-               photoAlbum_,        random_,                 pushClient_} {
+               photoAlbum_,        random_,                 pushClient_,
+               stringTable_,       viewFactory_} {
     websiteDataStore_.simCookieStore().setCookies(std::move(state.cookies));
 }
 

@@ -22,8 +22,10 @@
 #include "platform/sim/sim_media.h"
 #include "platform/sim/sim_push_client.h"
 #include "platform/sim/sim_random.h"
+#include "platform/sim/sim_string_table.h"
 #include "platform/sim/sim_user_defaults.h"
 #include "platform/sim/sim_user_notification_center.h"
+#include "platform/sim/sim_view_factory.h"
 #include "platform/sim/sim_web_view.h"
 #include "platform/sim/sim_window.h"
 #include "web/view_controller.h"
@@ -82,6 +84,8 @@ public:
     SimPhotoAlbum& photoAlbum() { return photoAlbum_; }
     SimRandom& random() { return random_; }
     SimPushClient& pushClient() { return pushClient_; }
+    SimStringTable& stringTable() { return stringTable_; }
+    SimViewFactory& viewFactory() { return viewFactory_; }
 
 private:
     platform::Settings settings_;
@@ -102,6 +106,8 @@ private:
     SimPhotoAlbum photoAlbum_;
     SimRandom random_;
     SimPushClient pushClient_{mainQueue_};
+    SimStringTable stringTable_;
+    SimViewFactory viewFactory_{mainQueue_};
     platform::Context context_;
     std::unique_ptr<AppDelegate> appDelegate_;
     std::shared_ptr<platform::LaunchedScene> launched_;

@@ -8,6 +8,12 @@ SimWebView::SimWebView(platform::MainQueue& mainQueue)
       configuration_(std::make_shared<SimWebViewConfiguration>(journal_)),
       scrollView_(journal_) {}
 
+SimWebView::SimWebView(platform::MainQueue& mainQueue, std::shared_ptr<SimWebViewConfiguration> configuration)
+    : mainQueue_(mainQueue),
+      journal_(std::make_shared<SimJournal>()),
+      configuration_(std::move(configuration)),
+      scrollView_(journal_) {}
+
 void SimWebView::loadRequest(const platform::URLRequest& request) {
     journal_->push_back("loadRequest(" + (request.url ? request.url->absoluteString() : std::string()) + ")");
     loadedRequests_.push_back(request);

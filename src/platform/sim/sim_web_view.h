@@ -32,6 +32,8 @@ struct SimEvaluatedScript {
 class SimWebView final : public SimViewOf<platform::WebView> {
 public:
     explicit SimWebView(platform::MainQueue& mainQueue);
+    // A view sharing an existing configuration (a new window's, from its opener).
+    SimWebView(platform::MainQueue& mainQueue, std::shared_ptr<SimWebViewConfiguration> configuration);
 
     // What the system calls.
     platform::WebViewConfiguration& configuration() override { return *configuration_; }

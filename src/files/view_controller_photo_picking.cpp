@@ -1,0 +1,101 @@
+#include <memory>
+#include <string>
+
+#include "platform/image_picker.h"
+#include "platform/picker_info.h"
+#include "web/view_controller.h"
+
+// Every controller the screen presents passes here. Image pickers get the
+// controller as their delegate first, so that a picked image always reaches
+// the page as a file: one without a file URL is written as a JPEG to the
+// temporary directory before the engine's own delegate hears of the pick.
+namespace {
+
+constexpr const char* kPresent = "present! ";
+constexpr const char* kPresentImagePicker = "present imagePicker";
+constexpr const char* kComplete = "complete! ";
+constexpr const char* kPhotoURL = "photoURL : ";
+constexpr const char* kJpegExtension = ".jpeg";
+constexpr double kJpegQuality = 0.3;
+
+std::shared_ptr<platform::Image> pickedImage(const platform::PickerInfo& info) {
+    const auto it = info.find(platform::UIImagePickerControllerOriginalImage);
+    if (it == info.end()) return nullptr;
+    const auto* image = std::get_if<std::shared_ptr<platform::Image>>(&it->second);
+    return image ? *image : nullptr;
+}
+
+// The delegate the picker had before gets its role back, then the result.
+void handOnPick(const std::shared_ptr<platform::ImagePickerControllerDelegate>& previous,
+                const std::shared_ptr<platform::ImagePickerController>& picker, const platform::PickerInfo& info) {
+    if (!previous) return;
+    if (picker) picker->setDelegate(previous);
+    if (previous->respondsToDidFinishPickingMediaWithInfo()) {
+        previous->imagePickerControllerDidFinishPickingMediaWithInfo(picker, info);
+    }
+}
+
+}  // namespace
+
+void ViewController::presentViewController(std::shared_ptr<platform::PresentableController> controller,
+                                           bool animated, std::function<void()> completion) {
+    if (!controller) {
+        context_.log.write("nothing to present: the controller is missing");
+        return;
+    }
+    context_.log.write(kPresent + controller->description());
+    if (auto picker = std::dynamic_pointer_cast<platform::ImagePickerController>(controller)) {
+        context_.log.write(kPresentImagePicker);
+        auto current = picker->delegate();
+        if (current.get() == static_cast<platform::ImagePickerControllerDelegate*>(this)) {
+            // Already ours (the same picker shown again): recording ourselves
+            // as the previous delegate would hand each pick back to us forever.
+            if (picker != imagePickerController) previmagePickerController = nullptr;
+        } else {
+            previmagePickerController = std::move(current);
+        }
+        imagePickerController = picker;
+        picker->setDelegate(weak_from_this());
+    }
+    platform::ViewControllerBase::presentViewController(std::move(controller), animated, std::move(completion));
+}
+
+void ViewController::imagePickerControllerDidFinishPickingMediaWithInfo(
+    const std::shared_ptr<platform::ImagePickerController>& picker, const platform::PickerInfo& info) {
+    context_.log.write(kComplete + platform::describePickerInfo(info));
+    // The field is read now: handing on may present the next picker.
+    const auto previous = previmagePickerController;
+    if (info.count(platform::UIImagePickerControllerImageURL)) {
+        handOnPick(previous, picker, info);
+        return;
+    }
+    const auto image = pickedImage(info);
+    if (!image) {
+        handOnPick(previous, picker, info);
+        return;
+    }
+    const std::string fileName = context_.random.uuidString() + kJpegExtension;
+    // The temporary directory's path ends with a separator.
+    const std::string path = context_.fileManager.temporaryDirectory() + fileName;
+    const auto jpeg = context_.imageCodec.jpegRepresentation(*image, kJpegQuality);
+    if (!jpeg) {
+        context_.log.write("the picked image could not be encoded as JPEG; the pick is handed on as it came");
+        handOnPick(previous, picker, info);
+        return;
+    }
+    // Whether the write succeeded is not checked: the page learns of a
+    // missing file when it reads it.
+    context_.fileManager.writeData(*jpeg, path, true);
+    const platform::URL fileURL = platform::URL::fileURLWithPath(path);
+    context_.log.write(kPhotoURL + fileURL.absoluteString());
+    platform::PickerInfo withFile = info;
+    withFile.insert_or_assign(platform::UIImagePickerControllerImageURL, fileURL);
+    handOnPick(previous, picker, withFile);
+}
+
+void ViewController::imagePickerControllerDidCancel(const std::shared_ptr<platform::ImagePickerController>& picker) {
+    const auto previous = previmagePickerController;
+    if (!previous) return;
+    if (picker) picker->setDelegate(previous);
+    if (previous->respondsToDidCancel()) previous->imagePickerControllerDidCancel(picker);
+}

@@ -1,0 +1,130 @@
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/alert_controller.h"
+#include "platform/button.h"
+#include "web/view_controller.h"
+
+// The page's JavaScript panels, shown as native alerts, and its new windows,
+// shown as full-screen pop-ups with a "Close" button.
+namespace {
+
+constexpr const char* kAlertCall = "ALERT CALL";
+constexpr const char* kConfirmCall = "CONFriM CALL";
+constexpr const char* kInputCall = "INPUT CALL";
+constexpr const char* kNewPopupCall = "New POPUP Call";
+
+constexpr const char* kConfirmTitle = "확인";
+constexpr const char* kCancelTitle = "취소";
+constexpr const char* kStringTable = "Localizable";
+
+constexpr const char* kCloseTitle = "Close";
+constexpr platform::Rect kCloseButtonFrame{0, 40, 60, 30};
+
+using platform::AlertAction;
+using platform::AlertActionStyle;
+using platform::AlertController;
+using platform::AlertControllerStyle;
+
+}  // namespace
+
+void ViewController::runJavaScriptAlertPanelWithMessage(const std::shared_ptr<platform::WebView>&,
+                                                        const std::string& message, const platform::FrameInfo&,
+                                                        std::function<void()> completionHandler) {
+    context_.log.write(kAlertCall);
+    auto alert = AlertController::alertControllerWithTitle(std::string(), message, AlertControllerStyle::alert);
+    alert->addAction(AlertAction::actionWithTitle(context_.stringTable.localizedString(kConfirmTitle, kStringTable),
+                                                  AlertActionStyle::defaultStyle, std::move(completionHandler)));
+    presentViewController(alert, true, nullptr);
+}
+
+void ViewController::runJavaScriptConfirmPanelWithMessage(const std::shared_ptr<platform::WebView>&,
+                                                          const std::string& message, const platform::FrameInfo&,
+                                                          std::function<void(bool)> completionHandler) {
+    context_.log.write(kConfirmCall);
+    auto alert = AlertController::alertControllerWithTitle(std::nullopt, message, AlertControllerStyle::alert);
+    // Only one button's handler ever runs: the alert closes on the first tap.
+    alert->addAction(AlertAction::actionWithTitle(kConfirmTitle, AlertActionStyle::defaultStyle,
+                                                  [completionHandler] { completionHandler(true); }));
+    alert->addAction(AlertAction::actionWithTitle(kCancelTitle, AlertActionStyle::defaultStyle,
+                                                  [completionHandler] { completionHandler(false); }));
+    presentViewController(alert, true, nullptr);
+}
+
+void ViewController::runJavaScriptTextInputPanelWithPrompt(
+    const std::shared_ptr<platform::WebView>&, const std::string& prompt,
+    const std::optional<std::string>& defaultText, const platform::FrameInfo&,
+    std::function<void(std::optional<std::string>)> completionHandler) {
+    context_.log.write(kInputCall);
+    auto alert = AlertController::alertControllerWithTitle(std::nullopt, prompt, AlertControllerStyle::alert);
+    alert->addTextFieldWithConfigurationHandler([&defaultText](platform::TextField& field) {
+        if (defaultText) field.setText(*defaultText);
+    });
+    // The alert holds its actions: they reach it weakly.
+    std::weak_ptr<AlertController> weakAlert = alert;
+    alert->addAction(AlertAction::actionWithTitle(
+        kConfirmTitle, AlertActionStyle::defaultStyle, [weakAlert, defaultText, completionHandler] {
+            const auto shown = weakAlert.lock();
+            if (shown && !shown->textFields().empty() && shown->textFields().front()->text()) {
+                completionHandler(shown->textFields().front()->text());
+            } else {
+                completionHandler(defaultText);
+            }
+        }));
+    alert->addAction(AlertAction::actionWithTitle(kCancelTitle, AlertActionStyle::defaultStyle,
+                                                  [completionHandler] { completionHandler(std::nullopt); }));
+    presentViewController(alert, true, nullptr);
+}
+
+std::shared_ptr<platform::WebView> ViewController::createWebViewWithConfiguration(
+    const std::shared_ptr<platform::WebView>&, const std::shared_ptr<platform::WebViewConfiguration>& configuration,
+    const platform::NavigationAction&, const platform::WindowFeatures&) {
+    context_.log.write(kNewPopupCall);
+    const std::shared_ptr<platform::View> root = view();
+    if (!root) {
+        context_.log.write("the controller has no root view to show a pop-up in; the window is not opened");
+        return nullptr;
+    }
+    auto popup = context_.viewFactory.makeWebView(root->bounds(), configuration);
+    if (!popup) return nullptr;
+    // A pop-up still on screen stays there beneath the new one, out of the
+    // slot; a hidden one is let go here.
+    popupWebView = popup;
+    popup->setScalesLargeContentImage(true);
+    popup->scrollView().setDelegate(weak_from_this());
+    popup->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
+    popup->setNavigationDelegate(weak_from_this());
+    popup->setUIDelegate(weak_from_this());
+    root->addSubview(popup);
+
+    auto closeButton = context_.viewFactory.makeButton(platform::ButtonType::system);
+    closeButton->setTitle(kCloseTitle, platform::ControlState::normal);
+    // The pop-up owns its button: the action must not own the controller.
+    closeButton->addTarget(
+        [weakSelf = weak_from_this()] {
+            if (auto self = weakSelf.lock()) self->closeButtonTapped();
+        },
+        platform::ControlEvent::touchUpInside);
+    popup->addSubview(closeButton);
+    closeButton->setFrame(kCloseButtonFrame);
+    popup->bringSubviewToFront(closeButton);
+    return popup;
+}
+
+void ViewController::closeButtonTapped() {
+    // Off the screen only: the slot keeps the pop-up and its page.
+    if (popupWebView) popupWebView->removeFromSuperview();
+}
+
+void ViewController::webViewDidClose(const std::shared_ptr<platform::WebView>& webView) {
+    if (!popupWebView || !webView || popupWebView.get() != webView.get()) return;
+    const auto closing = std::move(popupWebView);
+    popupWebView = nullptr;
+    closing->removeFromSuperview();
+}
+
+void ViewController::scrollViewWillBeginZooming(platform::ScrollView& scrollView,
+                                                const std::shared_ptr<platform::View>&) {
+    if (auto* pinch = scrollView.pinchGestureRecognizer()) pinch->setEnabled(false);
+}

@@ -19,4 +19,9 @@ inline constexpr const char* kCookieRestoreOpen = "document.cookie='";
 inline constexpr const char* kCookieRestoreClose = "';";
 inline constexpr const char* kCookieCapture = "document.cookie";
 
+// How a download started by the page or by a link went.
+inline constexpr const char* kDownloadStart = "onDownloadStart();";
+inline constexpr const char* kDownloadComplete = "onDownloadComplete();";
+inline constexpr const char* kDownloadFail = "onDownloadFail();";
+
 }  // namespace page_scripts

@@ -67,27 +67,59 @@ void WindowScreenshot::pageDrawn() {
         [](GtkWidget*, GdkFrameClock*, gpointer self) -> gboolean {
             auto* screenshot = static_cast<WindowScreenshot*>(self);
             screenshot->tickId_ = 0;
-            guarded("screenshot", [&] { screenshot->save(); });
+            guarded("screenshot", [&] { screenshot->takePageSnapshot(); });
             return G_SOURCE_REMOVE;
         },
         this, nullptr);
 }
 
-void WindowScreenshot::save() {
-    GtkWidget* widget = GTK_WIDGET(window_.get());
-    const int width = gtk_widget_get_width(widget);
-    const int height = gtk_widget_get_height(widget);
+// The web view's own drawing in the window is the last frame the web process
+// handed over, which under load can still be missing; the engine's snapshot
+// of the visible page is drawn from the page itself.
+void WindowScreenshot::takePageSnapshot() {
+    webkit_web_view_get_snapshot(
+        webView_.get(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, cancellable_.get(),
+        [](GObject* source, GAsyncResult* result, gpointer self) {
+            GErrorOut error;
+            auto texture = GObjectPtr<GdkTexture>::adopt(
+                webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, error.out()));
+            if (error.matches(G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+            guarded("screenshot", [&] { static_cast<WindowScreenshot*>(self)->save(texture.get()); });
+        },
+        this);
+}
+
+void WindowScreenshot::save(GdkTexture* page) {
+    GtkWidget* window = GTK_WIDGET(window_.get());
+    GtkWidget* webView = GTK_WIDGET(webView_.get());
+    const int width = gtk_widget_get_width(window);
+    const int height = gtk_widget_get_height(window);
     bool saved = false;
     GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window_.get()));
     if (width > 0 && height > 0 && renderer) {
-        auto paintable = GObjectPtr<GdkPaintable>::adopt(gtk_widget_paintable_new(widget));
         GtkSnapshot* snapshot = gtk_snapshot_new();
-        gdk_paintable_snapshot(paintable.get(), GDK_SNAPSHOT(snapshot), width, height);
+        auto windowPaintable = GObjectPtr<GdkPaintable>::adopt(gtk_widget_paintable_new(window));
+        gdk_paintable_snapshot(windowPaintable.get(), GDK_SNAPSHOT(snapshot), width, height);
+        // The page, where the web view is, then whatever lies over it (the
+        // web view's later siblings in the overlay), as the window stacks them.
+        graphene_rect_t bounds;
+        if (page && gtk_widget_compute_bounds(webView, window, &bounds)) {
+            gtk_snapshot_append_texture(snapshot, page, &bounds);
+            for (GtkWidget* over = gtk_widget_get_next_sibling(webView); over; over = gtk_widget_get_next_sibling(over)) {
+                graphene_rect_t overBounds;
+                if (!gtk_widget_get_visible(over) || !gtk_widget_compute_bounds(over, window, &overBounds)) continue;
+                auto paintable = GObjectPtr<GdkPaintable>::adopt(gtk_widget_paintable_new(over));
+                gtk_snapshot_save(snapshot);
+                gtk_snapshot_translate(snapshot, &overBounds.origin);
+                gdk_paintable_snapshot(paintable.get(), GDK_SNAPSHOT(snapshot), overBounds.size.width,
+                                       overBounds.size.height);
+                gtk_snapshot_restore(snapshot);
+            }
+        }
         GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
         if (node) {
-            const graphene_rect_t bounds =
-                GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
-            auto texture = GObjectPtr<GdkTexture>::adopt(gsk_renderer_render_texture(renderer, node, &bounds));
+            const graphene_rect_t all = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
+            auto texture = GObjectPtr<GdkTexture>::adopt(gsk_renderer_render_texture(renderer, node, &all));
             gsk_render_node_unref(node);
             saved = texture && gdk_texture_save_to_png(texture.get(), path_.c_str());
         }

@@ -28,7 +28,8 @@ public:
 private:
     void check();
     void pageDrawn();
-    void save();
+    void takePageSnapshot();
+    void save(GdkTexture* page);
 
     std::string path_;
     std::function<void(bool)> done_;

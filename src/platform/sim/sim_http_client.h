@@ -47,6 +47,30 @@ public:
         auto completion = request.completion;
         mainQueue_.async([completion, response = std::move(response)] { completion(response); });
     }
+    // Completes download `index` as a success with `response`: the file the
+    // client held at `heldAt` is stored where the download's destination
+    // callback says, or stays there when the download named none.
+    void completeWithFile(std::size_t index, platform::HTTPURLResponse response,
+                          const std::string& heldAt = "/sim/http-client/download.tmp") {
+        auto& request = requests_.at(index);
+        const auto held = platform::URL::fileURLWithPath(heldAt);
+        platform::DownloadResponse record;
+        record.request = request.request ? *request.request : platform::URLRequest{};
+        if (!request.request && request.urlText) record.request.url = platform::URL::fromString(*request.urlText);
+        record.fileURL = request.destination ? (*request.destination)(held, response).url : held;
+        record.response = std::move(response);
+        complete(index, std::move(record));
+    }
+    // Completes download `index` as a failure, with no file.
+    void fail(std::size_t index, platform::Error error, std::optional<platform::HTTPURLResponse> response = {}) {
+        auto& request = requests_.at(index);
+        platform::DownloadResponse record;
+        record.request = request.request ? *request.request : platform::URLRequest{};
+        if (!request.request && request.urlText) record.request.url = platform::URL::fromString(*request.urlText);
+        record.response = std::move(response);
+        record.error = std::move(error);
+        complete(index, std::move(record));
+    }
 
 private:
     platform::MainQueue& mainQueue_;

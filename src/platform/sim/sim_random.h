@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "platform/random_source.h"
 
@@ -16,6 +17,7 @@ public:
     void queueUUID(std::string uuid) { uuids_.push_back(std::move(uuid)); }
 
     unsigned uniform(unsigned upperBound) override {
+        upperBounds_.push_back(upperBound);
         if (!numbers_.empty()) {
             const unsigned n = numbers_.front();
             numbers_.pop_front();
@@ -23,6 +25,8 @@ public:
         }
         return nextNumber_++ % (upperBound + 1);
     }
+    // The bound of every uniform() call, in order.
+    const std::vector<unsigned>& upperBounds() const { return upperBounds_; }
     std::string uuidString() override {
         if (!uuids_.empty()) {
             std::string uuid = uuids_.front();
@@ -36,6 +40,7 @@ public:
 
 private:
     std::deque<unsigned> numbers_;
+    std::vector<unsigned> upperBounds_;
     std::deque<std::string> uuids_;
     unsigned nextNumber_ = 0;
     unsigned long long nextUUID_ = 0;

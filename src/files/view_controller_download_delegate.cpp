@@ -1,0 +1,37 @@
+#include "files/download_file_name.h"
+#include "web/view_controller.h"
+
+namespace {
+constexpr const char* kFallbackFileName = "download";
+}
+
+// The one destination field stands for the download that chose last, so an
+// earlier download that finishes later hands off the later one's file.
+void ViewController::decideDestinationUsingResponse(const std::shared_ptr<platform::Download>& /*download*/,
+                                                    const platform::URLResponse& /*response*/,
+                                                    const std::string& suggestedFilename,
+                                                    std::function<void(std::optional<platform::URL>)> completionHandler) {
+    auto fileName = download_file_name::lastComponent(suggestedFilename);
+    if (!fileName) {
+        context_.log.write("download: the suggested name gives no usable file name, saving as \"" +
+                           std::string(kFallbackFileName) + "\"");
+        fileName = kFallbackFileName;
+    }
+    // The separator is added even after a directory path that ends with one.
+    const std::string path = context_.fileManager.temporaryDirectory() + "/" + "tsp_" +
+                             std::to_string(context_.random.uniform(999)) + *fileName;
+    fileDestinationURL = platform::URL::fileURLWithPath(path);
+    completionHandler(fileDestinationURL);
+    context_.log.write("download! " + path);
+}
+
+void ViewController::downloadDidFinish(const std::shared_ptr<platform::Download>& /*download*/) {
+    handOffWebViewDownload();
+}
+
+// Not resumed nor retried; the page is not told.
+void ViewController::didFailWithError(const std::shared_ptr<platform::Download>& /*download*/,
+                                      const platform::Error& error,
+                                      const std::optional<std::vector<unsigned char>>& /*resumeData*/) {
+    context_.log.write("download error " + error.localizedDescription());
+}

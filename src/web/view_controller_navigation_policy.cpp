@@ -1,0 +1,127 @@
+#include <array>
+#include <string_view>
+
+#include "web/page_scripts.h"
+#include "web/view_controller.h"
+
+namespace {
+
+constexpr const char* kFileDownloadWord = "fileDownload";
+constexpr std::array<std::string_view, 3> kAppLinkPrefixes = {"mailto:", "sms:", "kakaolink:"};
+constexpr const char* kAppStoreAppPath = "/app/id362057947";
+
+std::string printedOrNil(const std::optional<std::string>& text) { return text ? *text : "nil"; }
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+// An unset host name matches nothing, not every URL.
+bool namesHost(std::string_view text, std::string_view host) { return !host.empty() && contains(text, host); }
+
+}  // namespace
+
+// Steps every action takes, then the first rule that matches decides; every
+// route answers the engine exactly once before returning.
+void ViewController::decidePolicyForNavigationAction(const std::shared_ptr<platform::WebView>& webView,
+                                                     const platform::NavigationAction& navigationAction,
+                                                     const platform::WebpagePreferences& preferences,
+                                                     platform::NavigationActionDecisionHandler decisionHandler) {
+    using Policy = platform::NavigationActionPolicy;
+    platform::Log& log = context_.log;
+    platform::Application& application = context_.application;
+    const auto& url = navigationAction.request.url;
+
+    log.write("url1 preferences  = " + (url ? url->absoluteString() : std::string("nil")));
+    log.write("url2 scheme   = " + printedOrNil(url ? url->scheme() : std::nullopt));
+    log.write("url2 host   = " + printedOrNil(url ? url->host() : std::nullopt));
+    refreshMemberCookie();
+
+    if (navigationAction.shouldPerformDownload) {
+        log.write("isDownload");
+        decisionHandler(Policy::download, preferences);
+        return;
+    }
+    log.write("isNot Download");
+    if (!url || !application.canOpenURL(*url)) {
+        decisionHandler(Policy::allow, preferences);
+        return;
+    }
+    const std::string& text = url->absoluteString();
+
+    if (contains(text, kFileDownloadWord)) {
+        if (auto wv = webview.lock()) wv->evaluateJavaScript(page_scripts::kDownloadStart, nullptr);
+        // Fetched once only to learn the server's name for the file; the
+        // linked-file download fetches it again under that name.
+        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        context_.httpClient.download(
+            navigationAction.request, std::nullopt, [](double) {},
+            [weakSelf, navigationAction](const platform::DownloadResponse& response) {
+                if (auto self = weakSelf.lock()) self->downloadLinkedFile(response, navigationAction);
+            });
+        decisionHandler(Policy::cancel, preferences);
+        return;
+    }
+
+    for (const auto prefix : kAppLinkPrefixes) {
+        if (!text.starts_with(prefix)) continue;
+        const std::string fallback = "itms-apps://" + context_.settings.appStorePrimaryHost + kAppStoreAppPath;
+        application.openURL(*url, {}, [&application, fallback](bool success) {
+            if (success) return;
+            if (const auto storeURL = platform::URL::fromString(fallback)) application.openURL(*storeURL, {}, nullptr);
+        });
+        decisionHandler(Policy::cancel, preferences);
+        return;
+    }
+
+    if (namesHost(text, context_.settings.appStorePrimaryHost) ||
+        namesHost(text, context_.settings.appStoreSecondaryHost)) {
+        if (!application.canOpenURL(*url)) {
+            decisionHandler(Policy::allow, preferences);
+            return;
+        }
+        application.openURL(*url, {}, nullptr);
+        decisionHandler(Policy::cancel, preferences);
+        return;
+    }
+
+    if (url->scheme() == "http" || url->scheme() == "https") {
+        decisionHandler(Policy::allow, preferences);
+        return;
+    }
+
+    if (!application.canOpenURL(*url)) {
+        decisionHandler(Policy::allow, preferences);
+        return;
+    }
+    // A pop-up that navigates to another app's link closes itself; the main
+    // view doing the same leaves an open pop-up alone.
+    if (popupWebView && popupWebView == webView) {
+        popupWebView->removeFromSuperview();
+        popupWebView.reset();
+    }
+    application.openURL(*url, {}, nullptr);
+    decisionHandler(Policy::cancel, preferences);
+}
+
+void ViewController::decidePolicyForNavigationResponse(const std::shared_ptr<platform::WebView>& /*webView*/,
+                                                       const platform::NavigationResponse& navigationResponse,
+                                                       platform::NavigationResponseDecisionHandler decisionHandler) {
+    if (navigationResponse.canShowMIMEType) {
+        decisionHandler(platform::NavigationResponsePolicy::allow);
+        context_.log.write("decide NOt DOwnl");
+    } else {
+        decisionHandler(platform::NavigationResponsePolicy::download);
+        context_.log.write("decide is DOwnl");
+    }
+}
+
+void ViewController::navigationActionDidBecomeDownload(const std::shared_ptr<platform::WebView>& /*webView*/,
+                                                       const platform::NavigationAction& /*navigationAction*/,
+                                                       const std::shared_ptr<platform::Download>& download) {
+    if (download) download->setDelegate(weak_from_this());
+}
+
+void ViewController::navigationResponseDidBecomeDownload(const std::shared_ptr<platform::WebView>& /*webView*/,
+                                                         const platform::NavigationResponse& /*navigationResponse*/,
+                                                         const std::shared_ptr<platform::Download>& download) {
+    if (download) download->setDelegate(weak_from_this());
+}

@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/activity_view_controller.h"
+#include "platform/sim/sim_device.h"
+
+namespace {
+
+using sim::SimDevice;
+using sim::SimWebView;
+using Lines = std::vector<std::string>;
+
+Lines ownLines(Lines lines) {
+    std::erase_if(lines, [](const std::string& line) { return line.starts_with("present! "); });
+    return lines;
+}
+
+constexpr const char* kDocuments = "/sim/Documents/";
+constexpr const char* kFileURL = "https://files.site.test/get?id=1";
+constexpr const char* kFailed = "파일다운로드 실패";
+constexpr const char* kEnded = "파일다운로드 완료";
+
+void resolveEverything(SimDevice& device) {
+    for (bool again = true; again;) {
+        again = false;
+        const auto& scripts = device.webView()->evaluatedScripts();
+        for (std::size_t i = 0; i < scripts.size(); ++i) {
+            if (scripts[i].resolved) continue;
+            device.webView()->resolveScript(i);
+            again = true;
+        }
+        device.mainQueue().runUntilIdle();
+    }
+}
+
+struct Launched {
+    Launched() {
+        EXPECT_TRUE(device.launch());
+        web = device.webView();
+        controller = device.controller();
+        resolveEverything(device);
+        scriptsBefore = web->evaluatedScripts().size();
+        logBefore = device.log().lines().size();
+    }
+    Lines scripts() {
+        Lines out;
+        const auto& all = web->evaluatedScripts();
+        for (std::size_t i = scriptsBefore; i < all.size(); ++i) out.push_back(all[i].source);
+        return out;
+    }
+    // This concern's lines: presenting a controller is logged by the presentation itself.
+    Lines log() { return ownLines(device.log().linesFrom(logBefore)); }
+    std::vector<std::shared_ptr<platform::ActivityViewController>> shareSheets() {
+        std::vector<std::shared_ptr<platform::ActivityViewController>> out;
+        for (const auto& presentation : device.presenter().presentations()) {
+            if (auto sheet = std::dynamic_pointer_cast<platform::ActivityViewController>(presentation.controller)) {
+                out.push_back(sheet);
+            }
+        }
+        return out;
+    }
+    // Finishes the latest HTTP download as the network would, file stored where asked.
+    void finishLatest(platform::HTTPURLResponse response = {}) {
+        device.httpClient().completeWithFile(device.httpClient().requests().size() - 1, std::move(response));
+        device.mainQueue().runUntilIdle();
+    }
+
+    SimDevice device;
+    std::shared_ptr<SimWebView> web;
+    std::shared_ptr<ViewController> controller;
+    std::size_t scriptsBefore = 0;
+    std::size_t logBefore = 0;
+};
+
+platform::URL documentsFile(const std::string& name) { return platform::URL::fileURLWithPath(kDocuments + name); }
+
+TEST(NamedFileDownload, DocumentGoesToTheShareSheetAfterStartAndComplete) {
+    Launched app;
+    app.controller->downloadNamedFile("report.pdf", kFileURL);
+
+    const auto& requests = app.device.httpClient().requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].urlText, std::optional<std::string>(kFileURL));
+    EXPECT_EQ(app.scripts(), Lines{"onDownloadStart();"});
+    app.finishLatest();
+
+    EXPECT_EQ(app.scripts(), (Lines{"onDownloadStart();", "onDownloadComplete();"}));
+    EXPECT_EQ(app.log(), (Lines{"name : report.pdf", "url : " + std::string(kFileURL),
+                                "file url  file:///sim/Documents/report.pdf", "other Download Complete"}));
+    ASSERT_EQ(app.device.presenter().presentations().size(), 1u);
+    const auto& presentation = app.device.presenter().presentations()[0];
+    EXPECT_TRUE(presentation.animated);
+    EXPECT_FALSE(presentation.hasCompletion);
+    const auto sheet = app.shareSheets().at(0);
+    EXPECT_EQ(sheet->activityItems(), std::vector<platform::URL>{documentsFile("report.pdf")});
+    EXPECT_EQ(sheet->excludedActivityTypes(),
+              (Lines{"UIActivityTypePostToFlickr", "UIActivityTypePostToWeibo", "UIActivityTypeMessage",
+                     "UIActivityTypeMail", "UIActivityTypePrint", "UIActivityTypeCopyToPasteboard",
+                     "UIActivityTypeAssignToContact", "UIActivityTypeSaveToCameraRoll",
+                     "UIActivityTypeAddToReadingList", "UIActivityTypePostToVimeo",
+                     "UIActivityTypePostToTencentWeibo"}));
+    EXPECT_TRUE(app.device.photoAlbum().checkedVideos().empty());
+}
+
+struct MarkerCase {
+    const char* name;
+    const char* storedAs;
+    bool isImage = false;          // the stored file decodes as an image
+    bool isVideo = false;          // the album takes it as a video
+    bool media = false;            // the marker test finds it
+    bool savedImage = false;
+    bool checkedAsVideo = false;
+    bool savedVideo = false;
+};
+
+const std::vector<MarkerCase> kMarkerCases = {
+    {"photo.jpg", "photo.jpg", true, false, true, true, false, false},
+    {"charts.pdf", "charts.pdf", false, false, true, false, true, false},
+    {"output.pdf", "output.pdf", false, false, true, false, true, false},
+    {"giftcard.pdf", "giftcard.pdf", false, false, true, false, true, false},
+    {"CLIP.MOV", "CLIP.MOV", false, true, true, false, true, true},
+    {"PHOTO.JPG", "PHOTO.JPG", true, false, false},
+    {"clip.avi", "clip.avi", false, false, true, false, true, false},
+    {"song.mp3", "song.mp3", false, false, false},
+    {"my%20file.pdf", "my file.pdf", false, false, false},
+    // The marker test reads the name as sent: this one is a video only once decoded.
+    {"clip.%6Dp4", "clip.mp4", false, true, false},
+    {"a/b/report.png", "report.png", true, false, true, true, false, false},
+    {"..%2F..%2Fetc%2Fpasswd", "passwd", false, false, false},
+};
+
+TEST(NamedFileDownload, MarkersDecideBetweenAlbumAndShareSheet) {
+    for (const auto& c : kMarkerCases) [&] {
+        SCOPED_TRACE(c.name);
+        Launched app;
+        const std::string stored = kDocuments + std::string(c.storedAs);
+        if (c.isImage) app.device.imageCodec().addImageFile(stored);
+        if (c.isVideo) app.device.photoAlbum().addCompatibleVideo(stored);
+        app.controller->downloadNamedFile(c.name, kFileURL);
+        app.finishLatest();
+
+        const auto log = app.log();
+        ASSERT_GE(log.size(), 4u);
+        EXPECT_EQ(log[2], "file url  " + documentsFile(c.storedAs).absoluteString());
+        EXPECT_EQ(log[3], c.media ? "image Download Complete" : "other Download Complete");
+        EXPECT_EQ(app.device.photoAlbum().savedImages().size(), c.savedImage ? 1u : 0u);
+        EXPECT_EQ(app.device.photoAlbum().checkedVideos(), c.checkedAsVideo ? Lines{stored} : Lines{});
+        EXPECT_EQ(app.device.photoAlbum().savedVideos(), c.savedVideo ? Lines{stored} : Lines{});
+        if (c.checkedAsVideo) EXPECT_EQ(log.back(), "imagePath " + stored);
+        EXPECT_EQ(app.shareSheets().size(), c.media ? 0u : 1u);
+        EXPECT_EQ(app.scripts(), (Lines{"onDownloadStart();", "onDownloadComplete();"}));
+    }();
+}
+
+TEST(NamedFileDownload, DestinationIsTheDecodedNameInDocumentsReplacingAnOldFile) {
+    Launched app;
+    app.controller->downloadNamedFile("dir/my%20file.pdf", kFileURL);
+    app.controller->downloadNamedFile("my file.pdf", kFileURL);
+    const auto& requests = app.device.httpClient().requests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (const auto& request : requests) {
+        ASSERT_TRUE(request.destination);
+        const auto destination = (*request.destination)(platform::URL::fileURLWithPath("/sim/cache/x.tmp"),
+                                                         platform::HTTPURLResponse{});
+        EXPECT_EQ(destination.url.path(), "/sim/Documents/my file.pdf");
+        EXPECT_TRUE(destination.createIntermediateDirectories);
+        EXPECT_TRUE(destination.removePreviousFile);
+    }
+}
+
+TEST(NamedFileDownload, RefusedNamesStartNothingAndTellThePageItFailed) {
+    for (const char* name : {"", ".", "..", "a/..", "dir/", "bad%zz.pdf", "%FF.pdf", "nul%00.pdf"}) [&] {
+        SCOPED_TRACE(name);
+        Launched app;
+        app.controller->downloadNamedFile(name, kFileURL);
+        EXPECT_TRUE(app.device.httpClient().requests().empty());
+        EXPECT_EQ(app.scripts(), Lines{"onDownloadFail();"});
+        const auto log = app.log();
+        ASSERT_EQ(log.size(), 3u);
+        EXPECT_EQ(log[2], "download refused: the name gives no usable file name");
+    }();
+}
+
+TEST(NamedFileDownload, ProgressLinesAreWholePercentsTruncated) {
+    Launched app;
+    app.controller->downloadNamedFile("report.pdf", kFileURL);
+    for (const double fraction : {0.005, 0.257, 0.999, 1.0}) app.device.httpClient().reportProgress(0, fraction);
+    app.device.mainQueue().runUntilIdle();
+    EXPECT_EQ(app.log(), (Lines{"name : report.pdf", "url : " + std::string(kFileURL), "progress: 0",
+                                "progress: 25", "progress: 99", "progress: 100"}));
+}
+
+TEST(NamedFileDownload, FailureTellsThePageAndHandsNothingOff) {
+    Launched app;
+    app.controller->downloadNamedFile("photo.jpg", kFileURL);
+    app.device.httpClient().fail(0, platform::Error{"HTTP", 404, "Not Found"});
+    app.device.mainQueue().runUntilIdle();
+    EXPECT_EQ(app.scripts(), (Lines{"onDownloadStart();", "onDownloadFail();"}));
+    EXPECT_EQ(app.log().back(), kFailed);
+    EXPECT_TRUE(app.device.presenter().presentations().empty());
+    EXPECT_TRUE(app.device.photoAlbum().savedImages().empty());
+    EXPECT_TRUE(app.device.photoAlbum().checkedVideos().empty());
+}
+
+TEST(NamedFileDownload, CompletionWithoutFileTellsCompleteAndHandsNothingOff) {
+    Launched app;
+    app.controller->downloadNamedFile("report.pdf", kFileURL);
+    app.device.httpClient().complete(0, platform::DownloadResponse{});
+    app.device.mainQueue().runUntilIdle();
+    EXPECT_EQ(app.scripts(), (Lines{"onDownloadStart();", "onDownloadComplete();"}));
+    EXPECT_EQ(app.log().size(), 2u);
+    EXPECT_TRUE(app.device.presenter().presentations().empty());
+}
+
+// A link to a file: the navigation policy fetches it once to learn its name.
+struct LinkedDownload : Launched {
+    LinkedDownload() {
+        device.application().installHandlerForScheme("https");
+        action.request.url = platform::URL::fromString("https://m.site.test/fileDownload?id=7");
+        action.request.timeoutInterval = 15.0;
+        controller->decidePolicyForNavigationAction(web, action, {},
+                                                    [](platform::NavigationActionPolicy, const platform::WebpagePreferences&) {});
+        scriptsBefore = web->evaluatedScripts().size();
+        logBefore = device.log().lines().size();
+    }
+    platform::NavigationAction action;
+};
+
+TEST(LinkedFileDownload, SecondFetchStoresUnderTheSuggestedNameAndLogsNoCookieValue) {
+    LinkedDownload app;
+    platform::HTTPURLResponse first;
+    first.suggestedFilename = "annual%20report.pdf";
+    app.finishLatest(first);
+
+    const auto& requests = app.device.httpClient().requests();
+    ASSERT_EQ(requests.size(), 2u);
+    ASSERT_TRUE(requests[1].request);
+    EXPECT_EQ(requests[1].request->url, app.action.request.url);
+    EXPECT_EQ(requests[1].request->timeoutInterval, 15.0);
+    EXPECT_FALSE(requests[1].progress);
+
+    platform::HTTPURLResponse second;
+    second.statusCode = 200;
+    second.suggestedFilename = "annual%20report.pdf";
+    second.headerFields = {{"Content-Type", "application/pdf"}, {"set-cookie", "PHPSESSID=s3cr3t"},
+                           {"Set-Cookie2", "old=s3cr3t2"}};
+    app.finishLatest(second);
+
+    EXPECT_EQ(app.log(), (Lines{"response.fileURL?.pathExtension pdf",
+                                "response.response?.suggestedFilename annual%20report.pdf",
+                                "response.response?.headers [Content-Type: application/pdf, set-cookie: (not logged), "
+                                "Set-Cookie2: (not logged)]",
+                                "path/sim/Documents/annual report.pdf", kEnded}));
+    EXPECT_FALSE(app.device.log().anyLineContains("s3cr3t"));
+    const auto sheets = app.shareSheets();
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0]->activityItems(), std::vector<platform::URL>{documentsFile("annual report.pdf")});
+
+    const auto complete = app.web->findPendingScript("onDownloadComplete();");
+    ASSERT_TRUE(complete);
+    app.web->resolveScript(*complete, nlohmann::json(true));
+    app.device.mainQueue().runUntilIdle();
+    EXPECT_EQ(app.device.log().linesFrom(app.device.log().lines().size() - 2),
+              (Lines{"onDownloadComplete data true", "onDownloadComplete error nil"}));
+}
+
+TEST(LinkedFileDownload, FirstFetchWithoutResponseIsStoredAsNoNameFileAndShared) {
+    LinkedDownload app;
+    app.device.httpClient().fail(0, platform::Error{"NSURLErrorDomain", -1009, "offline"});
+    app.device.mainQueue().runUntilIdle();
+    const auto& requests = app.device.httpClient().requests();
+    ASSERT_EQ(requests.size(), 2u);
+    app.finishLatest();
+    EXPECT_EQ(app.shareSheets().at(0)->activityItems(), std::vector<platform::URL>{documentsFile("noNameFile")});
+    EXPECT_TRUE(app.device.photoAlbum().checkedVideos().empty());
+}
+
+TEST(LinkedFileDownload, MediaNameGoesToTheAlbumOnly) {
+    LinkedDownload app;
+    platform::HTTPURLResponse first;
+    first.suggestedFilename = "clip.mp4";
+    app.finishLatest(first);
+    app.device.photoAlbum().addCompatibleVideo("/sim/Documents/clip.mp4");
+    app.finishLatest(first);
+    EXPECT_EQ(app.device.photoAlbum().savedVideos(), Lines{"/sim/Documents/clip.mp4"});
+    EXPECT_TRUE(app.shareSheets().empty());
+}
+
+TEST(LinkedFileDownload, FailureLogsItsEndAtOnceAndTheScriptOutcomeLater) {
+    LinkedDownload app;
+    app.finishLatest();
+    app.device.httpClient().fail(1, platform::Error{"HTTP", 500, "Internal Server Error"});
+    app.device.mainQueue().runUntilIdle();
+    EXPECT_EQ(app.log(), (Lines{"response.fileURL?.pathExtension nil", "response.response?.suggestedFilename nil",
+                                kFailed, kEnded}));
+    EXPECT_EQ(app.scripts(), Lines{"onDownloadFail();"});
+    EXPECT_TRUE(app.device.presenter().presentations().empty());
+
+    app.web->resolveScript(*app.web->findPendingScript("onDownloadFail();"), std::nullopt,
+                           platform::Error{"WKErrorDomain", 4, "A JavaScript exception occurred"});
+    app.device.mainQueue().runUntilIdle();
+    EXPECT_EQ(app.log(), (Lines{"response.fileURL?.pathExtension nil", "response.response?.suggestedFilename nil",
+                                kFailed, kEnded, "onDownloadFail data nil",
+                                "onDownloadFail error A JavaScript exception occurred"}));
+}
+
+TEST(LinkedFileDownload, RefusedSuggestedNameStartsNoSecondFetch) {
+    LinkedDownload app;
+    platform::HTTPURLResponse first;
+    first.suggestedFilename = "..";
+    app.finishLatest(first);
+    EXPECT_EQ(app.device.httpClient().requests().size(), 1u);
+    EXPECT_EQ(app.log(), Lines{"download refused: the name gives no usable file name"});
+    EXPECT_EQ(app.scripts(), Lines{"onDownloadFail();"});
+}
+
+}  // namespace

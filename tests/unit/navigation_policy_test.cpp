@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/sim/sim_device.h"
+#include "platform/sim/sim_download.h"
+
+namespace {
+
+using platform::NavigationActionPolicy;
+using platform::NavigationResponsePolicy;
+using sim::SimDevice;
+using sim::SimWebView;
+using Lines = std::vector<std::string>;
+
+constexpr const char* kPrimaryHost = "apps.store.test";
+constexpr const char* kSecondaryHost = "itunes.store.test";
+constexpr const char* kReadBack = "document.cookie;";
+constexpr const char* kDownloadStart = "onDownloadStart();";
+
+void resolveEverything(SimDevice& device) {
+    for (bool again = true; again;) {
+        again = false;
+        const auto& scripts = device.webView()->evaluatedScripts();
+        for (std::size_t i = 0; i < scripts.size(); ++i) {
+            if (scripts[i].resolved) continue;
+            device.webView()->resolveScript(i);
+            again = true;
+        }
+        device.mainQueue().runUntilIdle();
+    }
+}
+
+std::vector<std::string> sourcesFrom(const SimWebView& webView, std::size_t from) {
+    std::vector<std::string> out;
+    const auto& scripts = webView.evaluatedScripts();
+    for (std::size_t i = from; i < scripts.size(); ++i) out.push_back(scripts[i].source);
+    return out;
+}
+
+// A launched app with known store hosts and its launch-time work done, and a
+// pop-up shown over the main view.
+struct Launched {
+    Launched() {
+        device.settings().appStorePrimaryHost = kPrimaryHost;
+        device.settings().appStoreSecondaryHost = kSecondaryHost;
+        EXPECT_TRUE(device.launch());
+        web = device.webView();
+        controller = device.controller();
+        resolveEverything(device);
+        popup = std::make_shared<SimWebView>(device.mainQueue());
+        web->addSubview(popup->asView());
+        controller->popupWebView = std::dynamic_pointer_cast<platform::WebView>(popup->asView());
+    }
+    SimDevice device;
+    std::shared_ptr<SimWebView> web;
+    std::shared_ptr<SimWebView> popup;
+    std::shared_ptr<ViewController> controller;
+};
+
+// What the controller had done by the time it decided, and what it decided.
+struct Decided {
+    std::vector<NavigationActionPolicy> policies;
+    std::vector<platform::ContentMode> preferenceModes;
+    std::size_t scriptsAtDecision = 0;
+    std::size_t opensAtDecision = 0;
+    std::size_t downloadsAtDecision = 0;
+    std::size_t logAtDecision = 0;
+};
+
+Decided decide(Launched& app, const std::shared_ptr<platform::WebView>& asking,
+               const platform::NavigationAction& action) {
+    Decided decided;
+    platform::WebpagePreferences preferences;
+    preferences.preferredContentMode = platform::ContentMode::mobile;
+    app.controller->decidePolicyForNavigationAction(
+        asking, action, preferences,
+        [&](NavigationActionPolicy policy, const platform::WebpagePreferences& answered) {
+            decided.policies.push_back(policy);
+            decided.preferenceModes.push_back(answered.preferredContentMode);
+            decided.scriptsAtDecision = app.web->evaluatedScripts().size();
+            decided.opensAtDecision = app.device.application().openedURLs().size();
+            decided.downloadsAtDecision = app.device.httpClient().requests().size();
+            decided.logAtDecision = app.device.log().lines().size();
+        });
+    return decided;
+}
+
+platform::NavigationAction actionFor(const std::optional<std::string>& text, bool shouldPerformDownload = false,
+                                     bool mainFrame = true) {
+    platform::NavigationAction action;
+    if (text) {
+        action.request.url = platform::URL::fromString(*text);
+        EXPECT_TRUE(action.request.url) << *text;
+    }
+    action.shouldPerformDownload = shouldPerformDownload;
+    action.targetIsMainFrame = mainFrame;
+    return action;
+}
+
+struct RouteCase {
+    const char* what;
+    std::optional<std::string> url;
+    std::vector<std::string> installedSchemes;
+    NavigationActionPolicy expected;
+    // Handed to the operating system, with whether a completion came along.
+    std::optional<bool> openedWithCompletion = std::nullopt;
+    bool startsFileDownload = false;
+    bool shouldPerformDownload = false;
+    bool mainFrame = true;
+};
+
+const std::vector<RouteCase> kRoutes = {
+    {"download flag beats a mail link", "mailto:a@b.test", {"mailto"}, NavigationActionPolicy::download, {}, false, true},
+    {"download flag beats a store page", "https://apps.store.test/app/x", {"https"}, NavigationActionPolicy::download,
+     {}, false, true},
+    {"fileDownload in the query", "https://m.site.test/get?fileDownload=1", {"https"}, NavigationActionPolicy::cancel,
+     {}, true},
+    {"fileDownload beats mail", "mailto:a@b.test?subject=fileDownload", {"mailto"}, NavigationActionPolicy::cancel, {},
+     true},
+    {"fileDownload beats a store host", "https://apps.store.test/fileDownload", {"https"},
+     NavigationActionPolicy::cancel, {}, true},
+    {"fileDownload in other letter case is a page", "https://m.site.test/FILEDOWNLOAD", {"https"},
+     NavigationActionPolicy::allow},
+    {"mail", "mailto:a@b.test", {"mailto"}, NavigationActionPolicy::cancel, true},
+    {"sms", "sms:0100", {"sms"}, NavigationActionPolicy::cancel, true},
+    {"chat link", "kakaolink://send?x=1", {"kakaolink"}, NavigationActionPolicy::cancel, true},
+    {"capital MAILTO reaches the last rule", "MAILTO:a@b.test", {"mailto"}, NavigationActionPolicy::cancel, false},
+    {"primary store host", "https://apps.store.test/app/id1", {"https"}, NavigationActionPolicy::cancel, false},
+    {"secondary store host only in the query", "https://m.site.test/?next=itunes.store.test", {"https"},
+     NavigationActionPolicy::cancel, false},
+    {"http page", "http://m.site.test/", {"http"}, NavigationActionPolicy::allow},
+    {"https page", "https://m.site.test/a", {"https"}, NavigationActionPolicy::allow},
+    {"tel from the main view", "tel:0100", {"tel"}, NavigationActionPolicy::cancel, false},
+    {"no app opens it", "tel:0100", {}, NavigationActionPolicy::allow},
+    {"no app opens a store page", "https://apps.store.test/app/id1", {}, NavigationActionPolicy::allow},
+    {"request without URL", std::nullopt, {"https"}, NavigationActionPolicy::allow},
+    {"sub-frame fileDownload", "https://m.site.test/fileDownload", {"https"}, NavigationActionPolicy::cancel, {}, true,
+     false, false},
+    {"sub-frame page", "https://m.site.test/frame", {"https"}, NavigationActionPolicy::allow, {}, false, false, false},
+};
+
+TEST(NavigationPolicy, RoutingTable) {
+    for (const auto& route : kRoutes) [&] {
+        SCOPED_TRACE(route.what);
+        Launched app;
+        for (const auto& scheme : route.installedSchemes) app.device.application().installHandlerForScheme(scheme);
+        auto& log = app.device.log();
+        const auto logBefore = log.lines().size();
+        const auto scriptsBefore = app.web->evaluatedScripts().size();
+        const auto action = actionFor(route.url, route.shouldPerformDownload, route.mainFrame);
+
+        const auto decided = decide(app, app.web, action);
+
+        ASSERT_EQ(decided.policies.size(), 1u);
+        EXPECT_EQ(decided.policies[0], route.expected);
+        EXPECT_EQ(decided.preferenceModes[0], platform::ContentMode::mobile);
+
+        const auto& url = action.request.url;
+        const Lines expectedLog = {
+            "url1 preferences  = " + (url ? url->absoluteString() : "nil"),
+            "url2 scheme   = " + (url && url->scheme() ? *url->scheme() : "nil"),
+            "url2 host   = " + (url && url->host() ? *url->host() : "nil"),
+            route.shouldPerformDownload ? "isDownload" : "isNot Download",
+        };
+        EXPECT_EQ(log.linesFrom(logBefore), expectedLog);
+        EXPECT_EQ(decided.logAtDecision, log.lines().size());
+
+        // The member-cookie refresh ran before the decision, and its read-back first of all.
+        const auto scripts = sourcesFrom(*app.web, scriptsBefore);
+        ASSERT_FALSE(scripts.empty());
+        EXPECT_EQ(scripts.front(), kReadBack);
+        Lines expectedScripts = {kReadBack};
+        if (route.startsFileDownload) expectedScripts.push_back(kDownloadStart);
+        EXPECT_EQ(scripts, expectedScripts);
+        EXPECT_EQ(decided.scriptsAtDecision, scriptsBefore + scripts.size());
+
+        const auto& requests = app.device.httpClient().requests();
+        ASSERT_EQ(requests.size(), route.startsFileDownload ? 1u : 0u);
+        EXPECT_EQ(decided.downloadsAtDecision, requests.size());
+        if (route.startsFileDownload) {
+            ASSERT_TRUE(requests[0].request);
+            EXPECT_EQ(requests[0].request->url, url);
+            EXPECT_FALSE(requests[0].destination);
+        }
+
+        const auto& opened = app.device.application().openedURLs();
+        EXPECT_EQ(decided.opensAtDecision, opened.size());
+        if (route.openedWithCompletion) {
+            ASSERT_EQ(opened.size(), 1u);
+            EXPECT_EQ(opened[0].url, *url);
+            EXPECT_TRUE(opened[0].options.empty());
+            EXPECT_EQ(opened[0].hadCompletion, *route.openedWithCompletion);
+        } else {
+            EXPECT_TRUE(opened.empty());
+        }
+        // Only a pop-up's own navigation closes it.
+        EXPECT_TRUE(app.controller->popupWebView);
+        EXPECT_TRUE(app.popup->superview());
+    }();
+}
+
+TEST(NavigationPolicy, AppLinkFromThePopupClosesItFirstAndFromTheMainViewLeavesItOpen) {
+    Launched app;
+    app.device.application().installHandlerForScheme("tel");
+    const auto asking = app.controller->popupWebView;
+
+    bool closedBeforeDecision = false;
+    app.controller->decidePolicyForNavigationAction(
+        asking, actionFor("tel:0100"), {}, [&](NavigationActionPolicy policy, const platform::WebpagePreferences&) {
+            EXPECT_EQ(policy, NavigationActionPolicy::cancel);
+            closedBeforeDecision = !app.controller->popupWebView && !app.popup->superview();
+        });
+    EXPECT_TRUE(closedBeforeDecision);
+    ASSERT_EQ(app.device.application().openedURLs().size(), 1u);
+    EXPECT_EQ(app.device.application().openedURLs()[0].url.absoluteString(), "tel:0100");
+
+    // A pop-up's ordinary pages stay in the pop-up.
+    Launched other;
+    other.device.application().installHandlerForScheme("https");
+    const auto decided = decide(other, other.controller->popupWebView, actionFor("https://m.site.test/p"));
+    ASSERT_EQ(decided.policies.size(), 1u);
+    EXPECT_EQ(decided.policies[0], NavigationActionPolicy::allow);
+    EXPECT_TRUE(other.controller->popupWebView);
+    EXPECT_TRUE(other.popup->superview());
+}
+
+TEST(NavigationPolicy, FailedAppLinkOpenFallsBackToTheStoreOnlyOnFailure) {
+    for (const bool succeeds : {true, false}) {
+        SCOPED_TRACE(succeeds ? "open succeeds" : "open fails");
+        Launched app;
+        app.device.application().installHandlerForScheme("sms");
+        app.device.application().setOpenURLSucceeds(succeeds);
+        const auto decided = decide(app, app.web, actionFor("sms:0100"));
+        ASSERT_EQ(decided.policies.size(), 1u);
+        EXPECT_EQ(app.device.application().openedURLs().size(), 1u);
+
+        app.device.mainQueue().runUntilIdle();
+        const auto& opened = app.device.application().openedURLs();
+        if (succeeds) {
+            EXPECT_EQ(opened.size(), 1u);
+            continue;
+        }
+        ASSERT_EQ(opened.size(), 2u);
+        EXPECT_EQ(opened[1].url.absoluteString(), std::string("itms-apps://") + kPrimaryHost + "/app/id362057947");
+        EXPECT_TRUE(opened[1].options.empty());
+        EXPECT_FALSE(opened[1].hadCompletion);
+    }
+}
+
+TEST(NavigationPolicy, ResponseShownOrDownloadedIsDecidedOnceThenLogged) {
+    Launched app;
+    for (const bool canShow : {true, false}) {
+        SCOPED_TRACE(canShow ? "can show" : "cannot show");
+        auto& log = app.device.log();
+        const auto before = log.lines().size();
+        platform::NavigationResponse response;
+        response.canShowMIMEType = canShow;
+        std::vector<NavigationResponsePolicy> answers;
+        std::size_t logAtDecision = 0;
+        app.controller->decidePolicyForNavigationResponse(app.web, response, [&](NavigationResponsePolicy policy) {
+            answers.push_back(policy);
+            logAtDecision = log.lines().size();
+        });
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers[0], canShow ? NavigationResponsePolicy::allow : NavigationResponsePolicy::download);
+        EXPECT_EQ(logAtDecision, before);
+        EXPECT_EQ(log.linesFrom(before), Lines{canShow ? "decide NOt DOwnl" : "decide is DOwnl"});
+    }
+}
+
+TEST(NavigationPolicy, EveryEngineDownloadReportsToTheController) {
+    Launched app;
+    auto fromAction = std::make_shared<sim::SimDownload>();
+    auto fromResponse = std::make_shared<sim::SimDownload>();
+    app.web->navigationActionDidBecomeDownload(actionFor("https://m.site.test/f", true), fromAction);
+    app.web->navigationResponseDidBecomeDownload(platform::NavigationResponse{}, fromResponse);
+    const std::shared_ptr<platform::DownloadDelegate> asDelegate = app.controller;
+    EXPECT_EQ(fromAction->delegate(), asDelegate);
+    EXPECT_EQ(fromResponse->delegate(), asDelegate);
+    EXPECT_EQ(fromAction->setDelegateCount(), 1);
+    EXPECT_EQ(fromResponse->setDelegateCount(), 1);
+}
+
+}  // namespace

@@ -47,6 +47,7 @@ std::optional<URL> URL::fromString(std::string_view text) {
         // An IPv6 literal's text range excludes its brackets, as a URL's host does.
         url.host_ = rangeText(uri.hostText);
     }
+    if (hasRange(uri.portText)) url.port_ = rangeText(uri.portText);
     std::string rawPath;
     if (uri.absolutePath || (url.host_ && uri.pathHead != nullptr)) rawPath = "/";
     for (const UriPathSegmentA* seg = uri.pathHead; seg != nullptr; seg = seg->next) {

@@ -19,6 +19,8 @@ public:
     const std::string& absoluteString() const { return text_; }
     const std::optional<std::string>& scheme() const { return scheme_; }
     const std::optional<std::string>& host() const { return host_; }
+    // The port as written after the host (absent when none is written).
+    const std::optional<std::string>& port() const { return port_; }
     // The decoded path ("" when there is none).
     const std::string& path() const { return path_; }
     bool isFileURL() const;
@@ -32,6 +34,7 @@ private:
     std::string text_;
     std::optional<std::string> scheme_;
     std::optional<std::string> host_;
+    std::optional<std::string> port_;
     std::string path_;
 };
 

@@ -19,6 +19,13 @@ inline constexpr const char* kCookieRestoreOpen = "document.cookie='";
 inline constexpr const char* kCookieRestoreClose = "';";
 inline constexpr const char* kCookieCapture = "document.cookie";
 
+// Answers to the bridge; each value goes between the single quotes escaped.
+inline constexpr const char* kFcmInfoOpen = "onFcmInfoSuccess('";
+inline constexpr const char* kFcmInfoClose = "')";
+inline constexpr const char* kLoginInfoOpen = "onReceivedLoginInfo('";
+inline constexpr const char* kLoginInfoSeparator = "','";
+inline constexpr const char* kLoginInfoClose = "','ios')";
+
 // How a download started by the page or by a link went.
 inline constexpr const char* kDownloadStart = "onDownloadStart();";
 inline constexpr const char* kDownloadComplete = "onDownloadComplete();";

@@ -1,0 +1,92 @@
+#include "web/service_origin.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/percent_encoding.h"
+
+namespace {
+
+struct Origin {
+    std::string scheme;
+    std::string host;
+    long port = -1;  // -1: the scheme has no default and none is written
+
+    bool operator==(const Origin&) const = default;
+};
+
+std::string lowercased(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+long defaultPort(const std::string& scheme) {
+    if (scheme == "http") return 80;
+    if (scheme == "https") return 443;
+    return -1;
+}
+
+// Absent for URLs without a host and for ports no socket could have.
+std::optional<Origin> originOf(const platform::URL& url) {
+    if (!url.scheme() || !url.host() || url.host()->empty()) return std::nullopt;
+    Origin origin{lowercased(*url.scheme()), lowercased(*url.host()), -1};
+    const auto& port = url.port();
+    if (!port || port->empty()) {
+        origin.port = defaultPort(origin.scheme);
+        return origin;
+    }
+    // The parser only lets digits through; leading zeros name the same port.
+    const auto digits = port->find_first_not_of('0');
+    const std::string significant = digits == std::string::npos ? "0" : port->substr(digits);
+    if (significant.size() > 5) return std::nullopt;
+    origin.port = std::stol(significant);
+    if (origin.port > 65535) return std::nullopt;
+    return origin;
+}
+
+bool isWebScheme(const std::string& scheme) { return scheme == "http" || scheme == "https"; }
+
+bool hostWithinDomain(const std::string& host, std::string_view cookieDomain) {
+    std::string domain = lowercased(cookieDomain);
+    if (!domain.empty() && domain.front() == '.') domain.erase(0, 1);
+    if (domain.empty()) return false;
+    if (host == domain) return true;
+    return host.size() > domain.size() + 1 && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';
+}
+
+}  // namespace
+
+bool isServiceURL(const platform::URL& url, std::string_view baseURL, std::string_view cookieDomain) {
+    const auto origin = originOf(url);
+    if (!origin || !isWebScheme(origin->scheme)) return false;
+    if (hostWithinDomain(origin->host, cookieDomain)) return true;
+    // A base the parser refuses as written is read the way the controller
+    // encodes it before loading it.
+    auto base = platform::URL::fromString(baseURL);
+    if (!base) base = platform::URL::fromString(platform::addingPercentEncodingForURLQuery(baseURL));
+    if (!base) return false;
+    const auto baseOrigin = originOf(*base);
+    return baseOrigin && *baseOrigin == *origin;
+}
+
+bool isServiceURL(const std::optional<platform::URL>& url, std::string_view baseURL, std::string_view cookieDomain) {
+    return url && isServiceURL(*url, baseURL, cookieDomain);
+}
+
+std::string originDescription(const std::optional<platform::URL>& url) {
+    if (!url) return "no page";
+    if (!url->scheme()) return "a relative URL";
+    const std::string scheme = lowercased(*url->scheme());
+    if (!url->host()) return scheme + ":";
+    std::string host = lowercased(*url->host());
+    if (host.find(':') != std::string::npos) host = "[" + host + "]";
+    std::string text = scheme + "://" + host;
+    if (const auto origin = originOf(*url)) {
+        if (origin->port >= 0) text += ":" + std::to_string(origin->port);
+    } else if (url->port() && !url->port()->empty()) {
+        text += ":" + *url->port();
+    }
+    return text;
+}

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "web/service_origin.h"
+
+namespace {
+
+struct OriginCase {
+    const char* url;
+    const char* cookieDomain;
+    bool service;
+};
+
+TEST(ServiceOrigin, SameOriginAsTheBaseOrWithinTheCookieDomain) {
+    const char* base = "https://m.vantorell.kr/";
+    const OriginCase cases[] = {
+        {"https://m.vantorell.kr/", "", true},
+        {"https://m.vantorell.kr/deep/page?q=1#f", "", true},
+        {"https://m.vantorell.kr:443/", "", true},
+        {"https://m.vantorell.kr:0443/", "", true},
+        {"HTTPS://M.Vantorell.KR/", "", true},
+        {"https://member@m.vantorell.kr/", "", true},
+        {"http://m.vantorell.kr/", "", false},
+        {"https://m.vantorell.kr:8443/", "", false},
+        {"https://m.vantorell.kr:99999/", "", false},
+        {"https://m.vantorell.kr./", "", false},
+        {"https://m.vantorell.kr@evil.example/", "", false},
+        {"wss://m.vantorell.kr/", "", false},
+        {"about:blank", "", false},
+        {"data:text/html,hi", "", false},
+        {"/relative/path", "", false},
+        // The cookie domain takes in its subdomains, http as well, on any port.
+        {"https://shop.vantorell.kr/", ".vantorell.kr", true},
+        {"https://vantorell.kr/", ".vantorell.kr", true},
+        {"https://a.b.vantorell.kr/", "vantorell.kr", true},
+        {"http://shop.vantorell.kr:8080/", ".vantorell.kr", true},
+        {"https://SHOP.VANTORELL.KR/", ".Vantorell.kr", true},
+        {"https://evilvantorell.kr/", ".vantorell.kr", false},
+        {"https://vantorell.kr.evil.example/", ".vantorell.kr", false},
+        {"https://shop.vantorell.kr/", ".", false},
+        {"ftp://shop.vantorell.kr/", ".vantorell.kr", false},
+        {"file://shop.vantorell.kr/etc/passwd", ".vantorell.kr", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.url) + " with cookie domain '" + c.cookieDomain + "'");
+        const auto url = platform::URL::fromString(c.url);
+        ASSERT_TRUE(url.has_value());
+        EXPECT_EQ(isServiceURL(*url, base, c.cookieDomain), c.service);
+    }
+    EXPECT_FALSE(isServiceURL(std::optional<platform::URL>(), base, ".vantorell.kr"));
+}
+
+TEST(ServiceOrigin, TheBaseDecidesPortsAndSchemes) {
+    const auto loopback = platform::URL::fromString("http://127.0.0.1:41234/index.html");
+    ASSERT_TRUE(loopback.has_value());
+    EXPECT_TRUE(isServiceURL(*loopback, "http://127.0.0.1:41234/", ""));
+    EXPECT_FALSE(isServiceURL(*loopback, "http://127.0.0.1:41235/", ""));
+    EXPECT_FALSE(isServiceURL(*loopback, "https://127.0.0.1:41234/", ""));
+    EXPECT_FALSE(isServiceURL(*loopback, "not a base", ""));
+    const auto v6 = platform::URL::fromString("http://[::1]:8080/x");
+    ASSERT_TRUE(v6.has_value());
+    EXPECT_TRUE(isServiceURL(*v6, "http://[::1]:8080/", ""));
+}
+
+TEST(ServiceOrigin, DescriptionNamesTheOriginOnly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://evil.example/path?token=secret#x", "https://evil.example:443"},
+        {"http://user:pass@Evil.Example:8080/", "http://evil.example:8080"},
+        {"http://[::1]/", "http://[::1]:80"},
+        {"about:blank", "about:"},
+        {"kakaolink://send?secret=1", "kakaolink://send"},
+        {"relative/path", "a relative URL"},
+    };
+    for (const auto& [text, described] : cases) {
+        EXPECT_EQ(originDescription(platform::URL::fromString(text)), described) << text;
+    }
+    EXPECT_EQ(originDescription(std::nullopt), "no page");
+}
+
+}  // namespace

@@ -10,14 +10,19 @@
 
 #include "platform/application_main.h"
 #include "platform/notification_center.h"
+#include "platform/linux/curl_http_client.h"
 #include "platform/linux/data_directories.h"
+#include "platform/linux/download_progress_bar.h"
+#include "platform/linux/gtk_app_chooser_share_sheet.h"
 #include "platform/linux/desktop_notification_authorization.h"
+#include "platform/linux/gettext_string_table.h"
 #include "platform/linux/gettext_string_table.h"
 #include "platform/linux/gio_application.h"
 #include "platform/linux/glib_main_queue.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/gtk_builder_interface_loader.h"
 #include "platform/linux/gtk_presenter.h"
+#include "platform/linux/gtk_view_factory.h"
 #include "platform/linux/gtk_view_factory.h"
 #include "platform/linux/pixbuf_image_codec.h"
 #include "platform/linux/posix_file_manager.h"
@@ -31,6 +36,7 @@
 #include "platform/linux/shared_http_cookie_storage.h"
 #include "platform/linux/signal_connection.h"
 #include "platform/linux/stdout_log.h"
+#include "platform/linux/user_folder_photo_album.h"
 #include "platform/linux/webkit_website_data_store.h"
 #include "platform/linux/window_screenshot.h"
 
@@ -52,7 +58,7 @@ struct Services {
           settings(runSettings),
           presenter(app, log),
           fileManager(dirs.documentsDir, dirs.temporaryDir),
-          httpClient(mainQueue),
+          httpClient(mainQueue, dirs.temporaryDir + "/downloads"),
           pushClient(mainQueue),
           viewFactory(log),
           context{application,        notificationAuthorization, notificationCenter, userDefaults,
@@ -60,7 +66,10 @@ struct Services {
                   log,                interfaceLoader,           settings,
                   presenter,          fileManager,               httpClient,         imageCodec,
                   photoAlbum,         random,                    pushClient,
-                  stringTable,        viewFactory} {}
+                  stringTable,        viewFactory} {
+        presenter.addHandler([this](const std::shared_ptr<platform::PresentableController>& controller,
+                                    GtkWindow* parent) { return presentShareSheet(controller, parent, log); });
+    }
 
     StdoutLog log;
     GLibMainQueue mainQueue;
@@ -76,9 +85,9 @@ struct Services {
     const platform::Settings settings;
     GtkPresenter presenter;
     PosixFileManager fileManager;
-    UnavailableHttpClient httpClient;
+    CurlHttpClient httpClient;
     PixbufImageCodec imageCodec;
-    UnavailablePhotoAlbum photoAlbum;
+    UserFolderPhotoAlbum photoAlbum;
     SystemRandomSource random;
     UnavailablePushClient pushClient;
     GettextStringTable stringTable;
@@ -109,6 +118,8 @@ public:
         g_source_remove(intSource);
         if (services_) services_->keychain.flush();
         // The window and its controller first, then the delegate, then the services they used.
+        if (services_) services_->httpClient.setActivityObserver(nullptr);
+        progressBar_.reset();
         screenshot_.reset();
         launched_.reset();
         delegate_.reset();
@@ -161,6 +172,13 @@ private:
             g_application_quit(G_APPLICATION(app_.get()));
             return;
         }
+        if (auto* window = dynamic_cast<GtkWindowAdapter*>(launched_->window.get())) {
+            GtkWidget* content = gtk_window_get_child(window->window());
+            if (content && GTK_IS_OVERLAY(content)) {
+                progressBar_ = std::make_unique<DownloadProgressBar>(GTK_OVERLAY(content));
+                services.httpClient.setActivityObserver(progressBar_.get());
+            }
+        }
         if (screenshot_) {
             if (auto* window = dynamic_cast<GtkWindowAdapter*>(launched_->window.get())) {
                 screenshot_->setWindow(window->window());
@@ -195,6 +213,7 @@ private:
     std::unique_ptr<platform::ApplicationDelegate> delegate_;
     std::shared_ptr<platform::LaunchedScene> launched_;
     std::unique_ptr<WindowScreenshot> screenshot_;
+    std::unique_ptr<DownloadProgressBar> progressBar_;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/linux/callback_guard.h"
+#include "platform/linux/webkit_download_adapter.h"
 #include "platform/linux/jsc_value_json.h"
 #include "platform/linux/webkit_policy_decision.h"
 #include "platform/linux/webkit_script_dialog.h"
@@ -125,6 +126,12 @@ void WebKitWebViewAdapter::connectSignals() {
                       : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory"
                                                                          : "terminated by the app");
         }));
+    // Downloads come from the session every view shares; each view takes its own.
+    if (WebKitNetworkSession* session = webkit_web_view_get_network_session(webView())) {
+        connections_.push_back(connectSignal<void(WebKitNetworkSession*, WebKitDownload*)>(
+            session, "download-started",
+            [this](WebKitNetworkSession*, WebKitDownload* download) { downloadStarted(download); }));
+    }
     // Handlers usually own, through the view hierarchy, the view that holds
     // them: a destroyed web view lets them go, as the engine's own would.
     connections_.push_back(connectSignal<void(GtkWidget*)>(view, "destroy", [this](GtkWidget*) {
@@ -230,11 +237,20 @@ bool WebKitWebViewAdapter::decidePolicy(WebKitPolicyDecision* decision, WebKitPo
             // action: only a new-window action is known not to target the main frame.
             navigationAction.targetIsMainFrame = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION;
             auto pending = std::make_shared<PendingPolicyDecision>(decision);
+            std::weak_ptr<WebKitWebViewAdapter> weakSelf = keepAlive;
             // The returned webpage preferences have no WebKitGTK counterpart (see
             // the configuration); only the policy reaches the engine.
             navigationDelegate(keep).decidePolicyForNavigationAction(
                 keepAlive, navigationAction, configuration_.defaultWebpagePreferences(),
-                [pending](platform::NavigationActionPolicy policy, const platform::WebpagePreferences&) {
+                [pending, weakSelf, navigationAction](platform::NavigationActionPolicy policy,
+                                                      const platform::WebpagePreferences&) {
+                    auto self = weakSelf.lock();
+                    if (self && policy == platform::NavigationActionPolicy::download && navigationAction.request.url &&
+                        !pending->isAnswered()) {
+                        self->actionDownloads_.emplace_back(navigationAction.request.url->absoluteString(),
+                                                            navigationAction);
+                        if (self->actionDownloads_.size() > 16) self->actionDownloads_.pop_front();
+                    }
                     pending->answer(answerFor(policy));
                 });
             return true;
@@ -251,9 +267,19 @@ bool WebKitWebViewAdapter::decidePolicy(WebKitPolicyDecision* decision, WebKitPo
             navigationResponse.isForMainFrame =
                 webkit_response_policy_decision_is_main_frame_main_resource(responseDecision);
             auto pending = std::make_shared<PendingPolicyDecision>(decision);
+            std::weak_ptr<WebKitWebViewAdapter> weakSelf = keepAlive;
             navigationDelegate(keep).decidePolicyForNavigationResponse(
                 keepAlive, navigationResponse,
-                [pending](platform::NavigationResponsePolicy policy) { pending->answer(answerFor(policy)); });
+                [pending, weakSelf, navigationResponse](platform::NavigationResponsePolicy policy) {
+                    auto self = weakSelf.lock();
+                    if (self && policy == platform::NavigationResponsePolicy::download && navigationResponse.url &&
+                        !pending->isAnswered()) {
+                        self->responseDownloads_.emplace_back(navigationResponse.url->absoluteString(),
+                                                              navigationResponse);
+                        if (self->responseDownloads_.size() > 16) self->responseDownloads_.pop_front();
+                    }
+                    pending->answer(answerFor(policy));
+                });
             return true;
         }
     }
@@ -297,6 +323,50 @@ bool WebKitWebViewAdapter::scriptDialog(WebKitScriptDialog* dialog) {
 void WebKitWebViewAdapter::closeRequested() {
     auto keepAlive = self();
     if (auto delegate = uiDelegate_.lock()) delegate->webViewDidClose(keepAlive);
+}
+
+void WebKitWebViewAdapter::downloadStarted(WebKitDownload* download) {
+    if (webkit_download_get_web_view(download) != webView()) return;
+    auto keepAlive = self();
+    auto adapter = WebKitDownloadAdapter::create(download);
+
+    std::vector<std::string> uris;
+    if (WebKitURIRequest* request = webkit_download_get_request(download)) {
+        if (const char* uri = webkit_uri_request_get_uri(request)) uris.emplace_back(uri);
+    }
+    if (WebKitURIResponse* response = webkit_download_get_response(download)) {
+        if (const char* uri = webkit_uri_response_get_uri(response)) uris.emplace_back(uri);
+    }
+    auto take = [&uris](auto& decided) -> std::optional<typename std::decay_t<decltype(decided)>::value_type> {
+        for (auto it = decided.begin(); it != decided.end(); ++it) {
+            for (const auto& uri : uris) {
+                if (it->first != uri) continue;
+                auto found = std::move(*it);
+                decided.erase(it);
+                return found;
+            }
+        }
+        return std::nullopt;
+    };
+
+    std::shared_ptr<platform::NavigationDelegate> keep;
+    platform::NavigationDelegate& delegate = navigationDelegate(keep);
+    if (auto response = take(responseDownloads_)) {
+        delegate.navigationResponseDidBecomeDownload(keepAlive, response->second, adapter);
+    } else if (auto action = take(actionDownloads_)) {
+        delegate.navigationActionDidBecomeDownload(keepAlive, action->second, adapter);
+    } else {
+        // The engine started it on its own (an <a download> link): a page's
+        // request for a download, as an action.
+        platform::NavigationAction pageAsked;
+        if (!uris.empty()) pageAsked.request.url = platform::URL::fromString(uris.front());
+        pageAsked.shouldPerformDownload = true;
+        delegate.navigationActionDidBecomeDownload(keepAlive, pageAsked, adapter);
+    }
+    if (!adapter->hasDelegate()) {
+        g_warning("a download nobody takes is cancelled");
+        adapter->cancel();
+    }
 }
 
 }  // namespace linuxrt

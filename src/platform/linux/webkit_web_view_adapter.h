@@ -2,7 +2,10 @@
 
 #include <webkit/webkit.h>
 
+#include <deque>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/navigation_delegate.h"
@@ -54,6 +57,7 @@ private:
     bool decidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
     bool scriptDialog(WebKitScriptDialog* dialog);
     void closeRequested();
+    void downloadStarted(WebKitDownload* download);
 
     WebKitWebViewConfigurationAdapter configuration_;
     WebKitScrollView scrollView_;
@@ -64,6 +68,10 @@ private:
     unsigned long navigationId_ = 0;
     // The current load failed: the FINISHED event that follows is not a finish.
     bool currentLoadFailed_ = false;
+    // Decisions this view answered with "download", by URL, until the engine
+    // starts the download they asked for.
+    std::deque<std::pair<std::string, platform::NavigationResponse>> responseDownloads_;
+    std::deque<std::pair<std::string, platform::NavigationAction>> actionDownloads_;
     std::vector<SignalConnection> connections_;
 };
 

@@ -55,6 +55,13 @@ void WebKitCookieStore::getAllCookies(std::function<void(std::vector<platform::C
 WebKitWebsiteDataStore::WebKitWebsiteDataStore(const std::string& dataDir, const std::string& cacheDir,
                                                const std::string& cookiesFile)
     : session_(makeSession(dataDir, cacheDir, cookiesFile)),
-      cookieStore_(webkit_network_session_get_cookie_manager(session_.get())) {}
+      cookieStore_(webkit_network_session_get_cookie_manager(session_.get())) {
+    orphanDownloads_ = connectSignal<void(WebKitNetworkSession*, WebKitDownload*)>(
+        session_.get(), "download-started", [](WebKitNetworkSession*, WebKitDownload* download) {
+            if (webkit_download_get_web_view(download)) return;
+            g_warning("a download no web view started is cancelled");
+            webkit_download_cancel(download);
+        });
+}
 
 }  // namespace linuxrt

@@ -6,6 +6,7 @@
 
 #include "platform/cookie_store.h"
 #include "platform/linux/gobject_ptr.h"
+#include "platform/linux/signal_connection.h"
 
 namespace linuxrt {
 
@@ -32,6 +33,9 @@ public:
 private:
     GObjectPtr<WebKitNetworkSession> session_;
     WebKitCookieStore cookieStore_;
+    // Downloads belong to the web view that started them (its adapter reports
+    // them); one that no view started has nobody to decide for it.
+    SignalConnection orphanDownloads_;
 };
 
 }  // namespace linuxrt

@@ -1,0 +1,137 @@
+#include "download_endpoints.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "glib_handles.h"
+
+namespace demo {
+namespace {
+
+constexpr gsize kChunkBytes = 256 * 1024;
+
+const char* queryValue(GHashTable* query, const char* key) {
+    return query ? static_cast<const char*>(g_hash_table_lookup(query, key)) : nullptr;
+}
+
+std::optional<guint64> number(const char* text) {
+    if (!text) return std::nullopt;
+    guint64 value = 0;
+    const std::string_view view(text);
+    const auto [end, ec] = std::from_chars(view.data(), view.data() + view.size(), value);
+    if (ec != std::errc() || end != view.data() + view.size()) return std::nullopt;
+    return value;
+}
+
+const std::vector<char>& filler() {
+    static const std::vector<char> chunk = [] {
+        std::vector<char> bytes(kChunkBytes);
+        for (gsize i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 26);
+        return bytes;
+    }();
+    return chunk;
+}
+
+void plain(SoupServerMessage* msg, guint status, std::string_view text) {
+    soup_server_message_set_status(msg, status, nullptr);
+    soup_server_message_set_response(msg, "text/plain; charset=utf-8", SOUP_MEMORY_COPY, text.data(), text.size());
+}
+
+void logRequest(SoupServerMessage* msg, guint status) {
+    const GCharPtr uri(g_uri_to_string_partial(soup_server_message_get_uri(msg), G_URI_HIDE_PASSWORD));
+    std::fprintf(stderr, "%s %s -> %u\n", soup_server_message_get_method(msg), uri.get(), status);
+}
+
+// One streamed body: the next chunk goes out when the last one was written.
+struct Stream {
+    guint64 size = 0;
+    guint64 sent = 0;
+    std::optional<guint64> drop;
+};
+
+void writeNext(SoupServerMessage* msg, gpointer data) {
+    auto* stream = static_cast<Stream*>(data);
+    SoupMessageBody* body = soup_server_message_get_response_body(msg);
+    if (stream->drop && stream->sent >= *stream->drop) {
+        // Gone mid-body: the client sees fewer bytes than announced.
+        GIOStream* connection = soup_server_message_steal_connection(msg);
+        if (connection) {
+            g_io_stream_close(connection, nullptr, nullptr);
+            g_object_unref(connection);
+        }
+        return;
+    }
+    if (stream->sent >= stream->size) {
+        soup_message_body_complete(body);
+        soup_server_message_unpause(msg);
+        return;
+    }
+    guint64 count = std::min<guint64>(kChunkBytes, stream->size - stream->sent);
+    if (stream->drop) count = std::min<guint64>(count, *stream->drop - stream->sent);
+    soup_message_body_append(body, SOUP_MEMORY_STATIC, filler().data(), count);
+    stream->sent += count;
+    soup_server_message_unpause(msg);
+}
+
+void onDownload(SoupServer*, SoupServerMessage* msg, const char*, GHashTable* query, gpointer) {
+    if (const auto status = number(queryValue(query, "status"))) {
+        const guint code = static_cast<guint>(std::clamp<guint64>(*status, 100, 599));
+        plain(msg, code, "status as asked\n");
+        logRequest(msg, code);
+        return;
+    }
+    const auto size = number(queryValue(query, "size"));
+    if (!size) {
+        plain(msg, SOUP_STATUS_BAD_REQUEST, "expected ?size=N\n");
+        logRequest(msg, SOUP_STATUS_BAD_REQUEST);
+        return;
+    }
+    SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
+    const char* type = queryValue(query, "type");
+    soup_message_headers_replace(headers, "Content-Type", type ? type : "application/octet-stream");
+    if (const char* disposition = queryValue(query, "disposition")) {
+        soup_message_headers_replace(headers, "Content-Disposition", disposition);
+    } else if (const char* name = queryValue(query, "name")) {
+        const std::string value = std::string("attachment; filename=\"") + name + "\"";
+        soup_message_headers_replace(headers, "Content-Disposition", value.c_str());
+    }
+    soup_message_headers_replace(headers, "Cache-Control", "no-store");
+    soup_message_headers_set_encoding(headers, SOUP_ENCODING_CONTENT_LENGTH);
+    soup_message_headers_set_content_length(headers, static_cast<goffset>(*size));
+    soup_server_message_set_status(msg, SOUP_STATUS_OK, nullptr);
+
+    auto* stream = new Stream{*size, 0, number(queryValue(query, "drop"))};
+    soup_message_body_set_accumulate(soup_server_message_get_response_body(msg), FALSE);
+    g_signal_connect(msg, "wrote-headers", G_CALLBACK(writeNext), stream);
+    g_signal_connect(msg, "wrote-chunk", G_CALLBACK(writeNext), stream);
+    g_signal_connect_swapped(msg, "finished", G_CALLBACK(+[](gpointer data) { delete static_cast<Stream*>(data); }),
+                             stream);
+    logRequest(msg, SOUP_STATUS_OK);
+}
+
+void onRedirect(SoupServer*, SoupServerMessage* msg, const char*, GHashTable* query, gpointer) {
+    const char* to = queryValue(query, "to");
+    const std::string_view target = to ? to : "";
+    const bool local = !target.empty() && target.front() == '/' && (target.size() == 1 || target[1] != '/');
+    if (!local && target.rfind("file:", 0) != 0) {
+        plain(msg, SOUP_STATUS_BAD_REQUEST, "to must be a path on this server or a file: URL\n");
+        logRequest(msg, SOUP_STATUS_BAD_REQUEST);
+        return;
+    }
+    soup_server_message_set_redirect(msg, SOUP_STATUS_FOUND, to);
+    logRequest(msg, SOUP_STATUS_FOUND);
+}
+
+}  // namespace
+
+void addDownloadEndpoints(SoupServer* server) {
+    soup_server_add_handler(server, "/__download", onDownload, nullptr, nullptr);
+    soup_server_add_handler(server, "/__redirect", onRedirect, nullptr, nullptr);
+}
+
+}  // namespace demo

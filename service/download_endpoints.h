@@ -1,0 +1,17 @@
+#pragma once
+
+#include <libsoup/soup.h>
+
+namespace demo {
+
+// Endpoints for downloads, generated rather than stored:
+//   /__download?size=N  N bytes of filler, streamed (a 1 GiB file costs no memory)
+//       &type=MIME            Content-Type (default application/octet-stream)
+//       &disposition=TEXT     Content-Disposition, as given
+//       &name=FILE            shorthand for disposition=attachment; filename="FILE"
+//       &drop=M               announce N bytes, then drop the connection after M
+//       &status=S             answer S with a short body instead
+//   /__redirect?to=TARGET  302 to TARGET, a path on this server or a file: URL
+void addDownloadEndpoints(SoupServer* server);
+
+}  // namespace demo

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <glib.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/http_client.h"
+#include "platform/main_queue.h"
+#include "platform/linux/curl_handles.h"
+
+namespace linuxrt {
+
+// Told, on the main thread, how the client's running downloads are doing
+// (the window's progress bar listens).
+class DownloadActivityObserver {
+public:
+    virtual ~DownloadActivityObserver() = default;
+    // The running downloads' combined fraction done, or nothing once none runs.
+    virtual void downloadActivityChanged(std::optional<double> fractionCompleted) = 0;
+};
+
+// Downloads over HTTP and HTTPS with libcurl's multi interface, driven from
+// the GLib main loop: curl's socket and timer callbacks become GLib fd and
+// timeout sources, so every transfer callback runs on the main thread. That
+// lets the destination callback (system code, single-threaded) run the moment
+// a response's headers are in, with no locks and no hand-off between threads;
+// body writes are sequential appends that the page cache absorbs.
+//
+// A body goes to a temporary file in the destination's folder, which is
+// renamed over the destination only when the whole body is in: a failed
+// download leaves no partial file and the previous file under that name intact.
+class CurlHttpClient final : public platform::HttpClient {
+public:
+    // `downloadDir` holds files downloaded without a destination.
+    CurlHttpClient(platform::MainQueue& mainQueue, std::string downloadDir);
+    ~CurlHttpClient() override;
+    CurlHttpClient(const CurlHttpClient&) = delete;
+    CurlHttpClient& operator=(const CurlHttpClient&) = delete;
+
+    void download(const std::string& urlText, platform::DownloadDestinationCallback destination,
+                  platform::DownloadProgressHandler progress, platform::DownloadCompletionHandler completion) override;
+    void download(const platform::URLRequest& request, std::optional<platform::DownloadDestinationCallback> destination,
+                  platform::DownloadProgressHandler progress, platform::DownloadCompletionHandler completion) override;
+
+    // At most one observer; pass nullptr to stop telling.
+    void setActivityObserver(DownloadActivityObserver* observer) { observer_ = observer; }
+
+private:
+    struct Transfer;
+
+    static int onSocket(CURL* easy, curl_socket_t socket, int what, void* client, void* socketData);
+    static int onTimer(CURLM* multi, long timeoutMs, void* client);
+    static gboolean onSocketReady(gint fd, GIOCondition condition, gpointer client);
+    static gboolean onTimeout(gpointer client);
+    static size_t onHeader(char* buffer, size_t size, size_t count, void* transfer);
+    static size_t onBody(char* buffer, size_t size, size_t count, void* transfer);
+    static int onProgress(void* transfer, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_off_t);
+
+    void fail(platform::URLRequest request, platform::Error error, platform::DownloadCompletionHandler completion);
+    void socketAction(curl_socket_t socket, int events);
+    void addPendingTransfers();
+    void collectFinished();
+    void finish(Transfer& transfer, CURLcode result);
+    bool headerLine(Transfer& transfer, std::string_view line);
+    bool finalHeaders(Transfer& transfer, long status);
+    bool body(Transfer& transfer, const char* data, size_t size);
+    void progressed(Transfer& transfer, curl_off_t total, curl_off_t now);
+    void reportActivity(bool force);
+
+    platform::MainQueue& mainQueue_;
+    const std::string downloadDir_;
+    CurlMultiPtr multi_;
+    std::unordered_map<Transfer*, std::unique_ptr<Transfer>> transfers_;
+    // Added while curl was calling us: curl refuses nested multi calls.
+    std::vector<std::unique_ptr<Transfer>> waiting_;
+    std::unordered_map<curl_socket_t, guint> socketSources_;
+    guint timerSource_ = 0;
+    guint addSource_ = 0;
+    bool insideCurl_ = false;
+    DownloadActivityObserver* observer_ = nullptr;
+    int reportedActivityPercent_ = -1;
+    size_t reportedActivityCount_ = 0;
+};
+
+}  // namespace linuxrt

@@ -1,0 +1,35 @@
+#include "platform/linux/download_progress_bar.h"
+
+namespace linuxrt {
+
+DownloadProgressBar::DownloadProgressBar(GtkOverlay* overlay)
+    : overlay_(GObjectPtr<GtkOverlay>::retain(overlay)),
+      revealer_(GObjectPtr<GtkWidget>::sink(gtk_revealer_new())) {
+    GtkWidget* bar = gtk_progress_bar_new();
+    bar_ = GTK_PROGRESS_BAR(bar);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(bar), GTK_ACCESSIBLE_PROPERTY_LABEL, "Downloads", -1);
+    gtk_revealer_set_transition_type(GTK_REVEALER(revealer_.get()), GTK_REVEALER_TRANSITION_TYPE_CROSSFADE);
+    gtk_revealer_set_child(GTK_REVEALER(revealer_.get()), bar);
+    gtk_widget_set_valign(revealer_.get(), GTK_ALIGN_END);
+    gtk_widget_set_halign(revealer_.get(), GTK_ALIGN_FILL);
+    gtk_widget_set_can_target(revealer_.get(), FALSE);
+    gtk_revealer_set_reveal_child(GTK_REVEALER(revealer_.get()), FALSE);
+    gtk_overlay_add_overlay(overlay_.get(), revealer_.get());
+}
+
+DownloadProgressBar::~DownloadProgressBar() {
+    if (gtk_widget_get_parent(revealer_.get()) == GTK_WIDGET(overlay_.get())) {
+        gtk_overlay_remove_overlay(overlay_.get(), revealer_.get());
+    }
+}
+
+void DownloadProgressBar::downloadActivityChanged(std::optional<double> fractionCompleted) {
+    if (!fractionCompleted) {
+        gtk_revealer_set_reveal_child(GTK_REVEALER(revealer_.get()), FALSE);
+        return;
+    }
+    gtk_progress_bar_set_fraction(bar_, *fractionCompleted);
+    gtk_revealer_set_reveal_child(GTK_REVEALER(revealer_.get()), TRUE);
+}
+
+}  // namespace linuxrt

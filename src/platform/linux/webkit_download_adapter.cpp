@@ -1,0 +1,115 @@
+#include "platform/linux/webkit_download_adapter.h"
+
+#include <glib.h>
+
+#include <string>
+
+namespace linuxrt {
+namespace {
+
+// Answers the engine's destination question exactly once; a question dropped
+// unanswered cancels the download, which would otherwise wait forever.
+class PendingDestination {
+public:
+    explicit PendingDestination(WebKitDownload* download)
+        : download_(GObjectPtr<WebKitDownload>::retain(download)) {}
+    ~PendingDestination() {
+        if (download_) webkit_download_cancel(download_.get());
+    }
+    PendingDestination(const PendingDestination&) = delete;
+    PendingDestination& operator=(const PendingDestination&) = delete;
+
+    void answer(const std::optional<platform::URL>& url) {
+        if (!download_) return;
+        auto download = std::move(download_);
+        // WebKit wants an absolute path: a relative one or a URI fails an
+        // assertion inside it and the download never ends.
+        if (!url || !url->isFileURL() || !g_path_is_absolute(url->path().c_str())) {
+            g_warning("a download was given no usable destination and is cancelled");
+            webkit_download_cancel(download.get());
+            return;
+        }
+        webkit_download_set_destination(download.get(), url->path().c_str());
+    }
+
+private:
+    GObjectPtr<WebKitDownload> download_;
+};
+
+}  // namespace
+
+std::shared_ptr<WebKitDownloadAdapter> WebKitDownloadAdapter::create(WebKitDownload* download) {
+    std::shared_ptr<WebKitDownloadAdapter> adapter(new WebKitDownloadAdapter(download));
+    adapter->keepAlive_ = adapter;
+    adapter->connectSignals();
+    return adapter;
+}
+
+WebKitDownloadAdapter::WebKitDownloadAdapter(WebKitDownload* download)
+    : download_(GObjectPtr<WebKitDownload>::retain(download)) {}
+
+WebKitDownloadAdapter::~WebKitDownloadAdapter() = default;
+
+void WebKitDownloadAdapter::setDelegate(std::weak_ptr<platform::DownloadDelegate> delegate) {
+    delegate_ = std::move(delegate);
+}
+
+void WebKitDownloadAdapter::cancel() {
+    if (!ended_) webkit_download_cancel(download_.get());
+}
+
+void WebKitDownloadAdapter::connectSignals() {
+    gpointer download = download_.get();
+    connections_.push_back(connectSignal<gboolean(WebKitDownload*, gchar*)>(
+        download, "decide-destination", TRUE,
+        [this](WebKitDownload*, gchar* suggested) { return decideDestination(suggested); }));
+    connections_.push_back(connectSignal<void(WebKitDownload*, GError*)>(
+        download, "failed", [this](WebKitDownload*, GError* error) { failed(error); }));
+    connections_.push_back(
+        connectSignal<void(WebKitDownload*)>(download, "finished", [this](WebKitDownload*) { finished(); }));
+}
+
+bool WebKitDownloadAdapter::decideDestination(const char* suggestedFilename) {
+    auto self = shared_from_this();
+    auto pending = std::make_shared<PendingDestination>(download_.get());
+    auto delegate = delegate_.lock();
+    if (!delegate) return true;  // `pending` cancels it
+    platform::URLResponse response;
+    if (WebKitURIResponse* engineResponse = webkit_download_get_response(download_.get())) {
+        if (const char* uri = webkit_uri_response_get_uri(engineResponse)) response.url = platform::URL::fromString(uri);
+        const char* mimeType = webkit_uri_response_get_mime_type(engineResponse);
+        response.mimeType = mimeType ? mimeType : "";
+        const char* responseName = webkit_uri_response_get_suggested_filename(engineResponse);
+        response.suggestedFilename = responseName ? responseName : "";
+    }
+    const std::string suggested = suggestedFilename ? suggestedFilename : "";
+    if (response.suggestedFilename.empty()) response.suggestedFilename = suggested;
+    delegate->decideDestinationUsingResponse(self, response, suggested,
+                                             [pending](std::optional<platform::URL> url) { pending->answer(url); });
+    // Answered later when the delegate keeps the completion (the engine waits).
+    return true;
+}
+
+void WebKitDownloadAdapter::failed(const GError* error) {
+    auto self = shared_from_this();
+    failed_ = true;
+    if (auto delegate = delegate_.lock()) {
+        delegate->didFailWithError(self,
+                                   platform::Error{g_quark_to_string(error->domain), error->code, error->message},
+                                   std::nullopt);
+    }
+}
+
+void WebKitDownloadAdapter::finished() {
+    auto self = shared_from_this();
+    ended_ = true;
+    // WebKit ends a failed download with `finished` too: a failed download
+    // has had its end and must not be handed on as a file.
+    if (!failed_) {
+        if (auto delegate = delegate_.lock()) delegate->downloadDidFinish(self);
+    }
+    connections_.clear();
+    keepAlive_.reset();
+}
+
+}  // namespace linuxrt

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <webkit/webkit.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/download.h"
+#include "platform/linux/gobject_ptr.h"
+#include "platform/linux/signal_connection.h"
+
+namespace linuxrt {
+
+// A download the web engine performs, as the system's Download. The engine's
+// signals become delegate calls: decide-destination asks the delegate where
+// to write, finished and failed report the end once. A download no delegate
+// wants is cancelled rather than left to write into the user's folders.
+//
+// The adapter keeps itself alive while the engine works on the download and
+// lets go when the engine reports its end.
+class WebKitDownloadAdapter final : public platform::Download,
+                                    public std::enable_shared_from_this<WebKitDownloadAdapter> {
+public:
+    static std::shared_ptr<WebKitDownloadAdapter> create(WebKitDownload* download);
+    ~WebKitDownloadAdapter() override;
+
+    void setDelegate(std::weak_ptr<platform::DownloadDelegate> delegate) override;
+    bool hasDelegate() const { return !delegate_.expired(); }
+    void cancel();
+
+private:
+    explicit WebKitDownloadAdapter(WebKitDownload* download);
+    void connectSignals();
+    bool decideDestination(const char* suggestedFilename);
+    void failed(const GError* error);
+    void finished();
+
+    GObjectPtr<WebKitDownload> download_;
+    std::weak_ptr<platform::DownloadDelegate> delegate_;
+    std::shared_ptr<WebKitDownloadAdapter> keepAlive_;
+    bool failed_ = false;
+    bool ended_ = false;
+    std::vector<SignalConnection> connections_;
+};
+
+}  // namespace linuxrt

@@ -1,0 +1,173 @@
+// Downloads on the Linux app with the demo service's downloads page: each
+// way a file comes in, where it lands, what the page is told, and where it is
+// handed on. The page starts one download on load (?auto=...) and reports
+// the callbacks the app called, in order, as "download <callback>".
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "app_fixture.h"
+#include "e2e_paths.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Polls for a file to appear with its whole size; the app writes it elsewhere first.
+bool waitForFile(const fs::path& path, std::uintmax_t size, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::error_code error;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (fs::exists(path, error) && fs::file_size(path, error) == size) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+// The app with this case's data dir, and user dirs and URL handlers of its own:
+// Pictures and Videos in the case's folder, and a mail handler that writes the
+// URL it is given to a file.
+class DownloadsTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        const fs::path config = home_.path() / "config";
+        const fs::path applications = home_.path() / "data" / "applications";
+        fs::create_directories(config);
+        fs::create_directories(applications);
+        std::ofstream(config / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"" << pictures().string() << "\"\n"
+                                                 << "XDG_VIDEOS_DIR=\"" << (home_.path() / "Videos").string()
+                                                 << "\"\n";
+        const fs::path handler = home_.path() / "mail-handler.sh";
+        std::ofstream(handler) << "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" << handedURL().string() << ".part'\nmv '"
+                               << handedURL().string() << ".part' '" << handedURL().string() << "'\n";
+        fs::permissions(handler, fs::perms::owner_all);
+        std::ofstream(applications / "vantorell-test-mail.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Test mail\nExec=" << handler.string() << " %u\n"
+            << "MimeType=x-scheme-handler/mailto;\nNoDisplay=true\n";
+        std::ofstream(config / "mimeapps.list")
+            << "[Default Applications]\nx-scheme-handler/mailto=vantorell-test-mail.desktop\n";
+    }
+
+    ChildProcess& launch(std::string_view pathAndQuery) {
+        std::vector<std::string> arguments{"--base-url",  service().url(pathAndQuery), "--cookie-domain", "127.0.0.1",
+                                           "--data-dir", dataDir().string()};
+        auto options = appOptions(std::move(arguments));
+        options.setEnvironment.emplace_back("XDG_CONFIG_HOME", (home_.path() / "config").string());
+        options.setEnvironment.emplace_back("XDG_DATA_HOME", (home_.path() / "data").string());
+        std::string error;
+        app_ = ChildProcess::start(options, error);
+        if (!app_) throw std::runtime_error(error);
+        return *app_;
+    }
+
+    void TearDown() override {
+        if (app_) {
+            app_->stop();
+            if (HasFailure()) std::cout << app_->transcript();
+        }
+        AppTest::TearDown();
+    }
+
+    // The page's callbacks, in the order it reported them.
+    std::optional<DemoService::Report> pageWasTold(std::string_view callback, size_t from = 0) {
+        return service().waitForReport("download", [callback](std::string_view text) { return text == callback; },
+                                       kPageTimeout, from);
+    }
+
+    fs::path pictures() const { return home_.path() / "Pictures"; }
+    fs::path handedURL() const { return home_.path() / "handed-url.txt"; }
+    fs::path documents() const { return dataDir() / "Documents"; }
+    fs::path temporary() const { return dataDir() / "tmp"; }
+
+    TempDir home_{"vantorell-e2e-home-"};
+    std::unique_ptr<ChildProcess> app_;
+};
+
+TEST_F(DownloadsTest, DownloadFileOfAPdfStoresItInDocumentsAndPresentsTheShareSheet) {
+    ChildProcess& app = launch("/downloads.html?auto=report.pdf");
+    const auto start = pageWasTold("onDownloadStart();");
+    ASSERT_TRUE(start);
+    ASSERT_TRUE(pageWasTold("onDownloadComplete();", start->position));
+
+    const fs::path stored = documents() / "report.pdf";
+    const std::string expected = readFile(fs::path(paths::kDemoSite) / "files" / "report.pdf");
+    EXPECT_EQ(readFile(stored), expected);
+    const std::string sheet = "present! <ActivityViewController items: file://" + stored.string() + ">";
+    EXPECT_TRUE(app.waitForLineEqual(Stream::out, sheet, kPageTimeout)) << "no share sheet for " << stored;
+    EXPECT_TRUE(app.waitForLineEqual(Stream::out, "other Download Complete", 1s));
+    // Nothing of the download is left beside it.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(documents())) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"report.pdf"});
+}
+
+TEST_F(DownloadsTest, DownloadFileOfAPhotoLandsInPicturesAndThePageHearsStartThenComplete) {
+    ChildProcess& app = launch("/downloads.html?auto=photo.jpg");
+    const auto start = pageWasTold("onDownloadStart();");
+    ASSERT_TRUE(start);
+    ASSERT_TRUE(pageWasTold("onDownloadComplete();", start->position));
+
+    const std::string expected = readFile(fs::path(paths::kDemoSite) / "files" / "photo.jpg");
+    ASSERT_TRUE(waitForFile(pictures() / "photo.jpg", expected.size(), kPageTimeout));
+    EXPECT_EQ(readFile(pictures() / "photo.jpg"), expected);
+    EXPECT_TRUE(app.waitForLineEqual(Stream::out, "image Download Complete", 1s));
+    // A media file goes to the album only.
+    for (const auto& line : app.lines(Stream::out)) EXPECT_FALSE(line.starts_with("present! <ActivityViewController"));
+}
+
+TEST_F(DownloadsTest, AFileDownloadLinkIsStoredUnderTheServersName) {
+    ChildProcess& app = launch("/downloads.html?auto=linked");
+    const auto start = pageWasTold("onDownloadStart();");
+    ASSERT_TRUE(start);
+    ASSERT_TRUE(pageWasTold("onDownloadComplete();", start->position));
+    ASSERT_TRUE(app.waitForLineEqual(Stream::out, "파일다운로드 완료", kPageTimeout));
+    EXPECT_EQ(readFile(documents() / "linked-notes.pdf").size(), 4096u);
+    EXPECT_TRUE(app.waitForLineEqual(Stream::out,
+                                     "present! <ActivityViewController items: file://" +
+                                         (documents() / "linked-notes.pdf").string() + ">",
+                                     kPageTimeout));
+}
+
+TEST_F(DownloadsTest, AResponseTheViewCannotShowBecomesATspFileInTheTemporaryDirectory) {
+    ChildProcess& app = launch("/downloads.html?auto=attachment");
+    const auto chosen =
+        app.waitForLine(Stream::out, [](std::string_view line) { return line.starts_with("download! "); }, kPageTimeout);
+    ASSERT_TRUE(chosen);
+    const fs::path destination = chosen->substr(std::string_view("download! ").size());
+    EXPECT_EQ(destination.parent_path().lexically_normal(), temporary().lexically_normal());
+    const std::string name = destination.filename().string();
+    EXPECT_TRUE(name.starts_with("tsp_") && name.ends_with("data.bin")) << name;
+    ASSERT_TRUE(app.waitForLineEqual(Stream::out, "download finish", kPageTimeout));
+    EXPECT_EQ(fs::file_size(destination), 4096u);
+    EXPECT_TRUE(app.waitForLineEqual(
+        Stream::out, "present! <ActivityViewController items: file://" + destination.string() + ">", kPageTimeout));
+    // The page is told nothing of a web-engine download.
+    EXPECT_TRUE(service().reports("download").size() == 1) << "only the page's own \"auto\" report";
+}
+
+TEST_F(DownloadsTest, AMailtoLinkIsHandedToTheDesktopsMailHandler) {
+    launch("/downloads.html?auto=mailto");
+    const auto deadline = std::chrono::steady_clock::now() + kPageTimeout;
+    std::error_code error;
+    while (!fs::exists(handedURL(), error) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(fs::exists(handedURL())) << "the mail handler was not started";
+    EXPECT_EQ(readFile(handedURL()), "mailto:help@example.com?subject=Vantorell\n");
+}
+
+}  // namespace
+}  // namespace e2e

@@ -6,6 +6,7 @@
 
 #include "platform/context.h"
 #include "platform/download.h"
+#include "platform/http_client.h"
 #include "platform/image_picker.h"
 #include "platform/navigation_delegate.h"
 #include "platform/script_message_handler.h"
@@ -22,6 +23,7 @@ class ViewController : public platform::ViewControllerBase,
                        public platform::NavigationDelegate,
                        public platform::ScriptMessageHandler,
                        public platform::ScrollViewDelegate,
+                       public platform::DownloadDelegate,
                        public platform::ImagePickerControllerDelegate,
                        public std::enable_shared_from_this<ViewController> {
 public:
@@ -74,6 +76,35 @@ public:
     void didReceiveScriptMessage(platform::UserContentController& userContentController,
                                  const platform::ScriptMessage& message) override;
 
+    // Navigation policy.
+    void decidePolicyForNavigationAction(const std::shared_ptr<platform::WebView>& webView,
+                                         const platform::NavigationAction& navigationAction,
+                                         const platform::WebpagePreferences& preferences,
+                                         platform::NavigationActionDecisionHandler decisionHandler) override;
+    void decidePolicyForNavigationResponse(const std::shared_ptr<platform::WebView>& webView,
+                                           const platform::NavigationResponse& navigationResponse,
+                                           platform::NavigationResponseDecisionHandler decisionHandler) override;
+    void navigationActionDidBecomeDownload(const std::shared_ptr<platform::WebView>& webView,
+                                           const platform::NavigationAction& navigationAction,
+                                           const std::shared_ptr<platform::Download>& download) override;
+    void navigationResponseDidBecomeDownload(const std::shared_ptr<platform::WebView>& webView,
+                                             const platform::NavigationResponse& navigationResponse,
+                                             const std::shared_ptr<platform::Download>& download) override;
+
+    // File download and hand-off.
+    void downloadNamedFile(const std::string& name, const std::string& url);
+    void downloadLinkedFile(const platform::DownloadResponse& response,
+                            const platform::NavigationAction& navigationAction);
+    void handOffWebViewDownload();
+
+    // Web-view download delegate.
+    void decideDestinationUsingResponse(const std::shared_ptr<platform::Download>& download,
+                                        const platform::URLResponse& response, const std::string& suggestedFilename,
+                                        std::function<void(std::optional<platform::URL>)> completionHandler) override;
+    void downloadDidFinish(const std::shared_ptr<platform::Download>& download) override;
+    void didFailWithError(const std::shared_ptr<platform::Download>& download, const platform::Error& error,
+                          const std::optional<std::vector<unsigned char>>& resumeData) override;
+
     // JavaScript dialogs and pop-up windows.
     void runJavaScriptAlertPanelWithMessage(const std::shared_ptr<platform::WebView>& webView,
                                             const std::string& message, const platform::FrameInfo& frame,
@@ -108,6 +139,8 @@ private:
     ViewController(platform::Context& context, const std::string& interfaceName);
 
     void composeUserAgent(const platform::ScriptResult& result);
+    void saveToPhotoAlbum(const platform::URL& fileURL);
+    void presentShareSheet(const platform::URL& fileURL);
 
     platform::Context& context_;
 };

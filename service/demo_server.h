@@ -24,6 +24,9 @@ public:
     // nothing with a diagnostic in error.
     std::optional<std::uint16_t> listen(std::uint16_t port, std::string& error);
 
+    // For endpoints added beside the built-in ones.
+    SoupServer* soupServer() const { return server_.get(); }
+
 private:
     static void onRequest(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable* query, gpointer self);
     static void onReport(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable* query, gpointer self);

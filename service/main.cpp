@@ -15,17 +15,20 @@
 
 #include "demo_server.h"
 #include "glib_handles.h"
+#include "push_endpoint.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vantorell-demo-service [--port N] [--root DIR]\n"
+    "usage: vantorell-demo-service [--port N] [--root DIR] [--push-broker URL]\n"
     "  --port N    port on 127.0.0.1 to listen on; 0 (the default) picks a free one\n"
-    "  --root DIR  folder of the site to serve (default: " VANTORELL_DEMO_SITE_DIR ")\n";
+    "  --root DIR  folder of the site to serve (default: " VANTORELL_DEMO_SITE_DIR ")\n"
+    "  --push-broker URL  loopback MQTT broker (mqtt://127.0.0.1:PORT) that /__push publishes to\n";
 
 struct Options {
     std::uint16_t port = 0;
     std::filesystem::path root = VANTORELL_DEMO_SITE_DIR;
+    std::optional<demo::LoopbackBroker> pushBroker;
 };
 
 std::optional<std::uint16_t> parsePort(std::string_view text) {
@@ -44,7 +47,7 @@ std::optional<Options> parseOptions(int argc, char** argv, bool& wantsHelp) {
             wantsHelp = true;
             return options;
         }
-        if (arg != "--port" && arg != "--root") {
+        if (arg != "--port" && arg != "--root" && arg != "--push-broker") {
             std::cerr << "vantorell-demo-service: unknown option " << arg << " (try --help)" << std::endl;
             return std::nullopt;
         }
@@ -60,6 +63,13 @@ std::optional<Options> parseOptions(int argc, char** argv, bool& wantsHelp) {
                 return std::nullopt;
             }
             options.port = *port;
+        } else if (arg == "--push-broker") {
+            std::string reason;
+            options.pushBroker = demo::LoopbackBroker::parse(std::string(value), reason);
+            if (!options.pushBroker) {
+                std::cerr << "vantorell-demo-service: --push-broker " << value << ": " << reason << std::endl;
+                return std::nullopt;
+            }
         } else {
             options.root = std::filesystem::path(std::string(value));
         }
@@ -89,6 +99,7 @@ int main(int argc, char** argv) {
     if (!options) return 2;
 
     demo::DemoServer server(options->root);
+    if (options->pushBroker) demo::addPushEndpoint(server.soupServer(), *options->pushBroker);
     std::string error;
     const auto port = server.listen(options->port, error);
     if (!port) {

@@ -19,11 +19,15 @@ void AppTest::SetUp() {
     std::string error;
     service_ = DemoService::start(error);
     ASSERT_TRUE(service_) << error;
+    // Every case has its own broker, so no app ever reaches one outside the test.
+    broker_ = MqttBroker::start(brokerDir_.path(), error);
+    ASSERT_TRUE(broker_) << error;
 }
 
 void AppTest::TearDown() {
     for (auto& app : apps_) app->stop();
     if (service_) service_->process().stop();
+    if (broker_) broker_->stop();
     if (HasFailure()) {
         for (const auto& app : apps_) std::cout << app->transcript();
         if (service_) std::cout << service_->process().transcript();
@@ -32,7 +36,7 @@ void AppTest::TearDown() {
 
 ChildProcess& AppTest::launchApp(std::string_view pathAndQuery, const std::vector<std::string>& extraArguments) {
     std::vector<std::string> arguments{"--base-url",  service_->url(pathAndQuery), "--cookie-domain", "127.0.0.1",
-                                       "--data-dir", dataDir_.path().string()};
+                                       "--data-dir", dataDir_.path().string(), "--push-broker", broker_->url()};
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
     std::string error;
     auto app = ChildProcess::start(appOptions(std::move(arguments)), error);

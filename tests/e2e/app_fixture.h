@@ -11,6 +11,7 @@
 
 #include "child_process.h"
 #include "demo_service.h"
+#include "mqtt_broker.h"
 #include "temp_dir.h"
 
 namespace e2e {
@@ -33,15 +34,19 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Starts the app on the service's pathAndQuery with this case's data dir.
+    // Starts the app on the service's pathAndQuery with this case's data dir
+    // and push broker.
     ChildProcess& launchApp(std::string_view pathAndQuery, const std::vector<std::string>& extraArguments = {});
 
     DemoService& service() { return *service_; }
+    MqttBroker& broker() { return *broker_; }
     const std::filesystem::path& dataDir() const { return dataDir_.path(); }
 
 private:
     TempDir dataDir_;
+    TempDir brokerDir_{"vantorell-e2e-broker-"};
     std::unique_ptr<DemoService> service_;
+    std::unique_ptr<MqttBroker> broker_;
     std::vector<std::unique_ptr<ChildProcess>> apps_;
 };
 

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/build_settings.h"
 #include "platform/linux/gobject_ptr.h"
+#include "platform/linux/mosquitto_push_client.h"
 #include "platform/percent_encoding.h"
 #include "platform/url.h"
 
@@ -61,6 +63,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const pl
         gchar* cookieDomain = nullptr;
         gchar* dataDir = nullptr;
         gchar* screenshot = nullptr;
+        gchar* pushBroker = nullptr;
         gboolean help = FALSE;
         gboolean version = FALSE;
         ~Values() {
@@ -68,6 +71,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const pl
             g_free(cookieDomain);
             g_free(dataDir);
             g_free(screenshot);
+            g_free(pushBroker);
         }
     } values;
 
@@ -81,6 +85,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const pl
          "DIR"},
         {"screenshot", 0, 0, G_OPTION_ARG_FILENAME, &values.screenshot,
          "Save a PNG of the window once the first page has loaded and the splash is gone, then quit", "FILE"},
+        {"push-broker", 0, 0, G_OPTION_ARG_STRING, &values.pushBroker,
+         "Take push messages from this MQTT broker (mqtt://HOST[:PORT] or mqtts://HOST[:PORT])", "URL"},
         {"version", 0, 0, G_OPTION_ARG_NONE, &values.version, "Print the version and quit", nullptr},
         {"help", 'h', 0, G_OPTION_ARG_NONE, &values.help, "Show this help and quit", nullptr},
         {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
@@ -132,6 +138,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const pl
     if (values.dataDir) {
         if (*values.dataDir == '\0') return usageError("--data-dir needs a directory");
         result.options.dataDir = absolutePath(values.dataDir);
+    }
+    result.options.pushBroker = build_settings::kPushBroker;
+    if (values.pushBroker) {
+        std::string reason;
+        if (!BrokerAddress::parse(values.pushBroker, reason)) {
+            return usageError(std::string("--push-broker needs an mqtt:// or mqtts:// URL (") + reason + ")");
+        }
+        result.options.pushBroker = values.pushBroker;
     }
     if (values.screenshot) {
         if (*values.screenshot == '\0') return usageError("--screenshot needs a file name");

@@ -16,6 +16,8 @@ struct RunOptions {
     // Absolute; when present, the run saves a PNG of the window once the first
     // page has loaded and the splash is gone, then quits.
     std::optional<std::string> screenshotPath;
+    // The push broker, mqtt:// or mqtts:// (the build's own unless overridden).
+    std::string pushBroker;
 };
 
 struct CommandLine {

@@ -42,9 +42,10 @@ void GioApplication::setApplicationIconBadgeNumber(int number) {
 }
 
 void GioApplication::registerForRemoteNotifications() {
-    // Push messages reach the desktop app over its own connection; there is no
-    // operating-system registration to wait for.
+    // Push messages reach the desktop app over its own connection to the
+    // broker; there is no operating-system registration to wait for.
     registered_ = true;
+    if (startRemoteNotifications_) startRemoteNotifications_();
 }
 
 bool GioApplication::canOpenURL(const platform::URL& url) {

@@ -18,6 +18,8 @@ public:
     int applicationIconBadgeNumber() const override { return badgeNumber_; }
     void registerForRemoteNotifications() override;
     bool isRegisteredForRemoteNotifications() const override { return registered_; }
+    // What registering starts: the push client's connection.
+    void setRemoteNotificationStarter(std::function<void()> start) { startRemoteNotifications_ = std::move(start); }
     bool canOpenURL(const platform::URL& url) override;
     void openURL(const platform::URL& url, const platform::OpenURLOptions& options,
                  std::function<void(bool)> completionHandler) override;
@@ -27,6 +29,7 @@ private:
     LauncherEntryBadge& badge_;
     int badgeNumber_ = 0;
     bool registered_ = false;
+    std::function<void()> startRemoteNotifications_;
 };
 
 }  // namespace linuxrt

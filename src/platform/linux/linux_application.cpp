@@ -15,6 +15,7 @@
 #include "platform/linux/download_progress_bar.h"
 #include "platform/linux/gtk_app_chooser_share_sheet.h"
 #include "platform/linux/desktop_notification_authorization.h"
+#include "platform/linux/desktop_push_notifier.h"
 #include "platform/linux/gettext_string_table.h"
 #include "platform/linux/gettext_string_table.h"
 #include "platform/linux/gio_application.h"
@@ -27,11 +28,11 @@
 #include "platform/linux/pixbuf_image_codec.h"
 #include "platform/linux/posix_file_manager.h"
 #include "platform/linux/system_random_source.h"
-#include "platform/linux/unavailable_services.h"
 #include "platform/linux/gtk_widget_view.h"
 #include "platform/linux/gtk_window_adapter.h"
 #include "platform/linux/key_file_user_defaults.h"
 #include "platform/linux/launcher_entry_badge.h"
+#include "platform/linux/mosquitto_push_client.h"
 #include "platform/linux/secret_service_keychain.h"
 #include "platform/linux/shared_http_cookie_storage.h"
 #include "platform/linux/signal_connection.h"
@@ -46,7 +47,8 @@ namespace {
 // The device as the system reaches it, for one run. Members are built in
 // this order and torn down in reverse, so each outlives whatever uses it.
 struct Services {
-    Services(GtkApplication* app, const DataDirectories& dirs, const platform::Settings& runSettings)
+    Services(GtkApplication* app, const DataDirectories& dirs, const platform::Settings& runSettings,
+             const std::string& pushBroker)
         : badge(GObjectPtr<GDBusConnection>::retain(g_application_get_dbus_connection(G_APPLICATION(app))),
                 std::string(g_application_get_application_id(G_APPLICATION(app))) + ".desktop"),
           application(mainQueue, badge),
@@ -59,7 +61,9 @@ struct Services {
           presenter(app, log),
           fileManager(dirs.documentsDir, dirs.temporaryDir),
           httpClient(mainQueue, dirs.temporaryDir + "/downloads"),
-          pushClient(mainQueue),
+          pushNotifier(G_APPLICATION(app), notificationCenter, application, log),
+          pushClient(mainQueue, log, pushBroker, dirs.root,
+                     [this](const std::string&, const std::string& payload) { pushNotifier.show(payload); }),
           viewFactory(log),
           context{application,        notificationAuthorization, notificationCenter, userDefaults,
                   keychain,           httpCookieStorage,         dataStore,          mainQueue,
@@ -89,7 +93,8 @@ struct Services {
     PixbufImageCodec imageCodec;
     UserFolderPhotoAlbum photoAlbum;
     SystemRandomSource random;
-    UnavailablePushClient pushClient;
+    DesktopPushNotifier pushNotifier;
+    MosquittoPushClient pushClient;
     GettextStringTable stringTable;
     GtkViewFactory viewFactory;
     platform::Context context;
@@ -138,7 +143,8 @@ private:
             if (launched_ && launched_->window) launched_->window->makeKeyAndVisible();
             return;
         }
-        services_ = std::make_unique<Services>(app_.get(), dirs_, options_.settings);
+        services_ = std::make_unique<Services>(app_.get(), dirs_, options_.settings, options_.pushBroker);
+        services_->application.setRemoteNotificationStarter([this] { services_->pushClient.start(); });
         // Kept credentials are read before anything can ask for them; the
         // application stays up while the keychain answers.
         g_application_hold(G_APPLICATION(app_.get()));

@@ -1,9 +1,34 @@
 #include "platform/linux/webkit_user_content_controller.h"
 
+#include <gio/gio.h>
+
 #include "platform/script_message_handler.h"
 #include "platform/linux/jsc_value_json.h"
 
 namespace linuxrt {
+namespace {
+
+constexpr const char* kPageScriptResource = "/kr/vantorell/App/bridge/bridge_page.js";
+constexpr const char* kRelayScriptResource = "/kr/vantorell/App/bridge/bridge_relay.js";
+
+// Each bridge script is a function expression; it is called with the names.
+std::optional<std::string> bridgeScript(const char* resource, const nlohmann::json& names) {
+    GErrorOut error;
+    GUniquePtr<GBytes> bytes(g_resources_lookup_data(resource, G_RESOURCE_LOOKUP_FLAGS_NONE, error.out()));
+    if (!bytes) {
+        g_warning("bridge script %s missing: %s", resource, error.message());
+        return std::nullopt;
+    }
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+    return std::string(data, size) + "(" + names.dump() + ");\n";
+}
+
+GObjectPtr<JSCValue> property(JSCValue* object, const char* name) {
+    return GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(object, name));
+}
+
+}  // namespace
 
 WebKitUserContentControllerAdapter::WebKitUserContentControllerAdapter(WebKitUserContentManager* manager)
     : manager_(GObjectPtr<WebKitUserContentManager>::retain(manager)) {}
@@ -26,7 +51,7 @@ void WebKitUserContentControllerAdapter::addScriptMessageHandler(
     std::shared_ptr<platform::ScriptMessageHandler> handler, const std::string& name) {
     if (!handler || name.empty()) return;
     if (registrations_.contains(name) ||
-        !webkit_user_content_manager_register_script_message_handler(manager_.get(), name.c_str(), nullptr)) {
+        !webkit_user_content_manager_register_script_message_handler(manager_.get(), name.c_str(), kBridgeWorld)) {
         g_warning("script message handler \"%s\" is already registered; the new one is not added", name.c_str());
         return;
     }
@@ -37,20 +62,67 @@ void WebKitUserContentControllerAdapter::addScriptMessageHandler(
         [this, name](WebKitUserContentManager*, JSCValue* value) {
             const auto it = registrations_.find(name);
             if (it == registrations_.end()) return;
+            auto message = messageFromRelay(name, value);
+            if (!message) {
+                g_warning("script message \"%s\" without its frame is dropped", name.c_str());
+                return;
+            }
             auto receiver = it->second.handler;
-            // A posted undefined arrives as null, as the page would see it through JSON.
-            platform::ScriptMessage message{name, jsonFromJSCValue(value).value_or(nlohmann::json(nullptr))};
-            receiver->didReceiveScriptMessage(*this, message);
+            receiver->didReceiveScriptMessage(*this, *message);
         });
     registrations_.emplace(name, Registration{std::move(handler), std::move(connection)});
+    installBridgeScripts();
+}
+
+std::optional<platform::ScriptMessage> WebKitUserContentControllerAdapter::messageFromRelay(const std::string& name,
+                                                                                           JSCValue* posted) {
+    if (!posted || !jsc_value_is_object(posted) || jsc_value_is_array(posted)) return std::nullopt;
+    const auto frameURL = property(posted, "frameURL");
+    const auto isMainFrame = property(posted, "isMainFrame");
+    if (!frameURL || !jsc_value_is_string(frameURL.get()) || !isMainFrame ||
+        !jsc_value_is_boolean(isMainFrame.get())) {
+        return std::nullopt;
+    }
+    platform::ScriptMessage message;
+    message.name = name;
+    // A posted undefined arrives as null, as the page would see it through JSON.
+    message.body = jsonFromJSCValue(property(posted, "body").get()).value_or(nlohmann::json(nullptr));
+    GCharPtr url(jsc_value_to_string(frameURL.get()));
+    // A frame whose address is not a URL (none is known to) counts as unknown.
+    message.frameURL = platform::URL::fromString(url ? url.get() : "");
+    message.isMainFrame = jsc_value_to_boolean(isMainFrame.get());
+    return message;
+}
+
+void WebKitUserContentControllerAdapter::installBridgeScripts() {
+    removeBridgeScripts();
+    nlohmann::json names = nlohmann::json::array();
+    for (const auto& [name, registration] : registrations_) names.push_back(name);
+    const auto page = bridgeScript(kPageScriptResource, names);
+    const auto relay = bridgeScript(kRelayScriptResource, names);
+    if (!page || !relay) return;
+    // Both run in every frame before the page's own scripts: the page's world
+    // gets the handlers it posts to, the app's world the relay.
+    bridgeScripts_.emplace_back(webkit_user_script_new(page->c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    bridgeScripts_.emplace_back(webkit_user_script_new_for_world(relay->c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                                 kBridgeWorld, nullptr, nullptr));
+    for (const auto& script : bridgeScripts_) webkit_user_content_manager_add_script(manager_.get(), script.get());
+}
+
+void WebKitUserContentControllerAdapter::removeBridgeScripts() {
+    for (const auto& script : bridgeScripts_) webkit_user_content_manager_remove_script(manager_.get(), script.get());
+    bridgeScripts_.clear();
 }
 
 void WebKitUserContentControllerAdapter::removeAllScriptMessageHandlers() {
+    removeBridgeScripts();
     auto registrations = std::move(registrations_);
     registrations_.clear();
     for (auto& [name, registration] : registrations) {
         registration.connection.disconnect();
-        webkit_user_content_manager_unregister_script_message_handler(manager_.get(), name.c_str(), nullptr);
+        webkit_user_content_manager_unregister_script_message_handler(manager_.get(), name.c_str(), kBridgeWorld);
     }
 }
 

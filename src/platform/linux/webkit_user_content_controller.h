@@ -4,8 +4,11 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/script_message.h"
 #include "platform/web_view.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/signal_connection.h"
@@ -13,10 +16,21 @@
 namespace linuxrt {
 
 // User scripts and script-message handlers on a WebKitUserContentManager.
-// Each registered name gets `window.webkit.messageHandlers.NAME`; a message
-// posted there reaches the handler with its body as JSON.
+// Each registered name gets `window.webkit.messageHandlers.NAME` in every
+// frame; a message posted there reaches the handler with its body as JSON,
+// the URL of the frame that posted it and whether that is the top frame.
+//
+// The engine's own handlers do not say which frame posted, so the handlers
+// are registered in a script world of the app's own, out of the page's reach,
+// and two injected scripts carry each post across (resources/bridge_page.js
+// in the page's world, resources/bridge_relay.js in the app's world, which
+// adds where the post came from). docs/bridge.md tells what a page can and
+// cannot do to them.
 class WebKitUserContentControllerAdapter final : public platform::UserContentController {
 public:
+    // The script world the handlers live in.
+    static constexpr const char* kBridgeWorld = "vantorell-bridge";
+
     explicit WebKitUserContentControllerAdapter(WebKitUserContentManager* manager);
     ~WebKitUserContentControllerAdapter() override;
 
@@ -28,14 +42,27 @@ public:
     // view goes, since a handler usually owns the view that holds it.
     void removeAllScriptMessageHandlers();
 
+    // What the relay posted for `name`, as the system's message; absent when
+    // it is not the relay's wrapper (nothing else can post in the app's world).
+    static std::optional<platform::ScriptMessage> messageFromRelay(const std::string& name, JSCValue* posted);
+
 private:
     struct Registration {
         std::shared_ptr<platform::ScriptMessageHandler> handler;
         SignalConnection connection;
     };
+    struct UserScriptUnref {
+        void operator()(WebKitUserScript* script) const { webkit_user_script_unref(script); }
+    };
+    using UserScriptPtr = std::unique_ptr<WebKitUserScript, UserScriptUnref>;
+
+    // Replaces the injected bridge scripts with ones for the names now registered.
+    void installBridgeScripts();
+    void removeBridgeScripts();
 
     GObjectPtr<WebKitUserContentManager> manager_;
     std::map<std::string, Registration> registrations_;
+    std::vector<UserScriptPtr> bridgeScripts_;
 };
 
 }  // namespace linuxrt

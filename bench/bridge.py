@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""Bridge benchmark: the page posts "getLoginInfo", the app answers by
+evaluating onReceivedLoginInfo(...) in the page, and the page posts the next,
+for the app and for a bare WebKitGTK program with one plain handler that
+answers the same way (bench/bare_bridge.c), alternated in one run:
+  - round trips one after another: median microseconds per trip;
+  - a burst of messages posted at once: time until the last answer, and the
+    peak memory (resident set of the UI process and every WebKit child).
+The page measures the times itself (service/site/e2e/bridge_bench.js) and
+reports them through the demo service. A program a person runs, not a test."""
+
+import argparse
+import os
+import queue
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from startup import PeakSampler, kill_tree  # noqa: E402
+
+
+class Service:
+    def __init__(self, path):
+        self.proc = subprocess.Popen([path, "--port", "0"], stdout=subprocess.PIPE, text=True)
+        line = self.proc.stdout.readline().strip()
+        if not line.startswith("listening on "):
+            sys.exit(f"demo service did not start: {line!r}")
+        self.url = line[len("listening on "):].rstrip("/")
+        self.reports = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            if line.startswith("report: bench "):
+                self.reports.put(line[len("report: bench "):].split())
+
+    def wait(self, kind, timeout):
+        deadline = time.monotonic() + timeout
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise RuntimeError(f"no '{kind}' report within {timeout} s")
+            try:
+                fields = self.reports.get(timeout=left)
+            except queue.Empty:
+                continue
+            if fields[0] == kind:
+                return int(fields[1])
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait()
+
+
+def one_run(cmd, env, service, kind, timeout):
+    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+    sampler = PeakSampler(proc.pid)
+    sampler.start()
+    try:
+        value = service.wait(kind, timeout)
+    finally:
+        sampler.stop.set()
+        sampler.join()
+        kill_tree(proc)
+    return value, sampler.peak
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--app", required=True)
+    parser.add_argument("--bare", required=True)
+    parser.add_argument("--service", required=True)
+    parser.add_argument("--runs", type=int, default=3, help="runs of each program and each kind")
+    parser.add_argument("--trips", type=int, default=2000)
+    parser.add_argument("--burst", type=int, default=10000)
+    parser.add_argument("--timeout", type=float, default=300.0)
+    args = parser.parse_args()
+
+    service = Service(args.service)
+    env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+    results = {(p, k): [] for p in ("app", "bare") for k in ("trips", "burst")}
+    peaks = {p: [] for p in ("app", "bare")}
+    try:
+        with tempfile.TemporaryDirectory() as scratch:
+            for i in range(args.runs):
+                for kind, count in (("trips", args.trips), ("burst", args.burst)):
+                    order = ("app", "bare") if i % 2 == 0 else ("bare", "app")
+                    for program in order:
+                        data = os.path.join(scratch, f"{program}-{kind}-{i}")
+                        os.makedirs(data)
+                        page = f"{service.url}/e2e/bridge_bench.html?{kind}={count}"
+                        if program == "app":
+                            cmd = [args.app, "--base-url", page, "--cookie-domain", "127.0.0.1", "--data-dir", data,
+                                   "--push-broker", "mqtt://127.0.0.1:1"]
+                            run_env = env
+                        else:
+                            cmd = [args.bare, page]
+                            run_env = dict(env, BARE_DATA_DIR=data)
+                        value, peak = one_run(cmd, run_env, service, kind, args.timeout)
+                        results[(program, kind)].append(value)
+                        if kind == "burst":
+                            peaks[program].append(peak)
+                        unit = "µs/trip median" if kind == "trips" else f"ms for {count}"
+                        print(f"run {i + 1} {program:4s} {kind:5s} {value:8d} {unit}  peak {peak / 1024:6.0f} MiB",
+                              flush=True)
+    finally:
+        service.stop()
+
+    med = {key: statistics.median(v) for key, v in results.items()}
+    mem = {p: statistics.median(v) for p, v in peaks.items()}
+    print()
+    print(f"round trip, median of per-run medians ({args.trips} trips, {args.runs} runs): "
+          f"app {med[('app', 'trips')]:.0f} µs, bare {med[('bare', 'trips')]:.0f} µs, "
+          f"ratio app/bare {med[('app', 'trips')] / med[('bare', 'trips')]:.2f}")
+    print(f"burst of {args.burst}: app {med[('app', 'burst')]:.0f} ms, bare {med[('bare', 'burst')]:.0f} ms, "
+          f"ratio {med[('app', 'burst')] / med[('bare', 'burst')]:.2f}; peak memory app {mem['app'] / 1024:.0f} MiB, "
+          f"bare {mem['bare'] / 1024:.0f} MiB")
+
+
+if __name__ == "__main__":
+    main()

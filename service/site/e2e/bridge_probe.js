@@ -1,0 +1,70 @@
+// Drives the bridge for the end-to-end tests and tells them, as "report:"
+// lines on the demo service's stdout, what came back. It works the same in a
+// top frame and in an iframe, and on any server (a foreign one too: reports
+// go to the server that served the page).
+//   ?mark=TEXT            reports "loaded TEXT" once loaded
+//   ?save=LOGIN&refresh=R posts saveLoginInfo {loginToken, refreshToken}, reports "saved LOGIN"
+//   ?get=1                posts getLoginInfo; onReceivedLoginInfo reports "login L|R|OS"
+//   ?call=NUMBER          posts call with NUMBER
+//   ?fcm=1                posts getFcmInfo; onFcmInfoSuccess reports "fcm <token length>"
+//   ?foreignFrame=PORT    adds an iframe with this page from http://localhost:PORT
+//                         (another origin), which posts getLoginInfo and call
+//   ?foreignTop=PORT      then goes to that page in the top frame
+// The app percent-encodes its start URL once more, so the tests give ports
+// rather than URLs here.
+// After posting it reports "posted <names>".
+(function () {
+  'use strict';
+
+  var params = new URLSearchParams(location.search);
+  var queue = Promise.resolve();
+
+  function report(text) {
+    queue = queue.then(function () {
+      return fetch('/__report', { method: 'POST', headers: { 'Content-Type': 'text/plain' }, body: text });
+    }).catch(function () {});
+  }
+
+  window.onReceivedLoginInfo = function (login, refresh, os) {
+    report('login ' + login + '|' + refresh + '|' + os);
+  };
+  window.onFcmInfoSuccess = function (token) {
+    report('fcm ' + String(token).length);
+  };
+
+  function foreignPage(port, mark) {
+    return 'http://localhost:' + Number(port) + '/e2e/bridge_probe.html?get=1&call=5551234&mark=' + mark;
+  }
+
+  window.addEventListener('load', function () {
+    if (params.has('mark')) report('loaded ' + params.get('mark'));
+    var posted = [];
+    if (params.has('save')) {
+      VantorellBridge.post('saveLoginInfo', { loginToken: params.get('save'), refreshToken: params.get('refresh') || '' });
+      posted.push('saveLoginInfo');
+      report('saved ' + params.get('save'));
+    }
+    if (params.has('get')) {
+      VantorellBridge.post('getLoginInfo', '');
+      posted.push('getLoginInfo');
+    }
+    if (params.has('call')) {
+      VantorellBridge.post('call', params.get('call'));
+      posted.push('call');
+    }
+    if (params.has('fcm')) {
+      VantorellBridge.post('getFcmInfo', '');
+      posted.push('getFcmInfo');
+    }
+    if (params.has('foreignFrame')) {
+      var frame = document.createElement('iframe');
+      frame.src = foreignPage(params.get('foreignFrame'), 'frame');
+      document.body.appendChild(frame);
+    }
+    if (posted.length) report('posted ' + posted.join(' '));
+    if (params.has('foreignTop')) {
+      var target = foreignPage(params.get('foreignTop'), 'top');
+      queue.then(function () { location.href = target; });
+    }
+  });
+})();

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <gio/gio.h>
+
+#include <string>
+
+#include "platform/application.h"
+#include "platform/log.h"
+#include "platform/notification_center.h"
+#include "platform/linux/gobject_ptr.h"
+
+namespace linuxrt {
+
+// Shows a received push message as a desktop notification (GNotification).
+// A message is a JSON object: "title" and "body" (texts), optionally "link"
+// (or "url", a text) and "badge" (a number). Activating the notification
+// posts "ActionOnForeground" with {"url": link} on the app's notification
+// centre, which opens the link in the web view; a badge sets the launcher
+// entry's count.
+//
+// GLib's freedesktop backend takes the activation from the daemon's
+// ActionInvoked signal on the app's own bus connection and runs the app
+// action named in the notification, so the application only has to be
+// registered on the session bus (a non-unique application is) and to have
+// the action.
+class DesktopPushNotifier {
+public:
+    static constexpr const char* kOpenLinkAction = "open-push-link";
+
+    DesktopPushNotifier(GApplication* application, platform::NotificationCenter& notificationCenter,
+                        platform::Application& app, platform::Log& log);
+    ~DesktopPushNotifier();
+    DesktopPushNotifier(const DesktopPushNotifier&) = delete;
+    DesktopPushNotifier& operator=(const DesktopPushNotifier&) = delete;
+
+    // One received message. A malformed one is one diagnostic line and nothing else.
+    void show(const std::string& payload);
+
+private:
+    static void openLink(GSimpleAction* action, GVariant* parameter, gpointer self);
+
+    GObjectPtr<GApplication> application_;
+    platform::NotificationCenter& notificationCenter_;
+    platform::Application& app_;
+    platform::Log& log_;
+    GObjectPtr<GSimpleAction> action_;
+    unsigned shown_ = 0;
+};
+
+}  // namespace linuxrt

@@ -1,0 +1,510 @@
+#include "platform/linux/mosquitto_push_client.h"
+
+#include <gio/gio.h>
+#include <glib/gstdio.h>
+#include <mosquitto.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/linux/callback_guard.h"
+#include "platform/linux/gobject_ptr.h"
+
+namespace linuxrt {
+namespace {
+
+constexpr const char* kTokenFile = "push-token";
+constexpr const char* kTopicsFile = "push-topics.json";
+constexpr const char* kDeviceTopicPrefix = "devices/";
+constexpr int kKeepAliveSeconds = 60;
+constexpr int kQos = 1;
+// libmosquitto's own back-off between reconnection attempts: 1 s, growing
+// with the square of the attempts, at most 30 s.
+constexpr unsigned kRetryDelay = 1;
+constexpr unsigned kRetryDelayMax = 30;
+
+platform::Error pushError(int code, std::string description) {
+    return platform::Error{"push", code, std::move(description)};
+}
+
+// The delay libmosquitto waits before its next attempt after `failures` failed ones.
+unsigned retryDelay(int failures) {
+    const unsigned step = static_cast<unsigned>(failures) + 1;
+    return std::min(kRetryDelayMax, kRetryDelay * step * step);
+}
+
+std::string pathIn(const std::string& dir, const char* name) {
+    GCharPtr path(g_build_filename(dir.c_str(), name, nullptr));
+    return path.get();
+}
+
+std::optional<std::string> readFile(const std::string& path) {
+    gchar* contents = nullptr;
+    gsize length = 0;
+    if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) return std::nullopt;
+    GCharPtr owned(contents);
+    return std::string(contents, length);
+}
+
+bool writePrivateFile(const std::string& path, const std::string& contents, platform::Log& log) {
+    GErrorOut error;
+    if (!g_file_set_contents_full(path.c_str(), contents.data(), static_cast<gssize>(contents.size()),
+                                  G_FILE_SET_CONTENTS_CONSISTENT, 0600, error.out())) {
+        GCharPtr name(g_path_get_basename(path.c_str()));
+        log.write(std::string("push: cannot keep ") + name.get() + ": " + error.message());
+        return false;
+    }
+    return true;
+}
+
+void initLibraryOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { mosquitto_lib_init(); });
+}
+
+// libmosquitto's errors that end its network thread rather than lead to a
+// reconnection: the thread has to be started again.
+bool endsNetworkThread(int rc) {
+    switch (rc) {
+        case MOSQ_ERR_NOMEM:
+        case MOSQ_ERR_PROTOCOL:
+        case MOSQ_ERR_INVAL:
+        case MOSQ_ERR_NOT_FOUND:
+        case MOSQ_ERR_TLS:
+        case MOSQ_ERR_PAYLOAD_SIZE:
+        case MOSQ_ERR_NOT_SUPPORTED:
+        case MOSQ_ERR_AUTH:
+        case MOSQ_ERR_ACL_DENIED:
+        case MOSQ_ERR_UNKNOWN:
+        case MOSQ_ERR_EAI:
+        case MOSQ_ERR_PROXY:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+// --- broker address ---------------------------------------------------------
+
+std::string BrokerAddress::display() const {
+    const bool ipv6 = host.find(':') != std::string::npos;
+    return std::string(tls ? "mqtts://" : "mqtt://") + (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+std::optional<BrokerAddress> BrokerAddress::parse(const std::string& url, std::string& error) {
+    GErrorOut parseError;
+    GUniquePtr<GUri> uri(g_uri_parse(url.c_str(), G_URI_FLAGS_HAS_PASSWORD, parseError.out()));
+    if (!uri) {
+        error = "not a URL";
+        return std::nullopt;
+    }
+    BrokerAddress address;
+    const std::string scheme = g_uri_get_scheme(uri.get());
+    if (scheme == "mqtt") {
+        address.tls = false;
+    } else if (scheme == "mqtts") {
+        address.tls = true;
+    } else {
+        error = "the scheme must be mqtt or mqtts";
+        return std::nullopt;
+    }
+    const char* host = g_uri_get_host(uri.get());
+    if (!host || !*host) {
+        error = "no host";
+        return std::nullopt;
+    }
+    const char* path = g_uri_get_path(uri.get());
+    if ((path && *path && std::string_view(path) != "/") || g_uri_get_query(uri.get()) ||
+        g_uri_get_fragment(uri.get())) {
+        error = "a broker URL has no path, query or fragment";
+        return std::nullopt;
+    }
+    address.host = host;
+    const int port = g_uri_get_port(uri.get());
+    address.port = port > 0 ? port : (address.tls ? 8883 : 1883);
+    if (const char* user = g_uri_get_user(uri.get()); user && *user) {
+        GCharPtr decoded(g_uri_unescape_string(user, nullptr));
+        address.username = decoded ? decoded.get() : user;
+    }
+    if (const char* password = g_uri_get_password(uri.get())) {
+        GCharPtr decoded(g_uri_unescape_string(password, nullptr));
+        address.password = decoded ? decoded.get() : password;
+    }
+    return address;
+}
+
+// --- state on the main thread --------------------------------------------
+
+struct MosquittoPushClient::State : std::enable_shared_from_this<State> {
+    State(platform::MainQueue& mainQueue, platform::Log& log, std::string brokerURL, std::string stateDir,
+          MessageHandler onMessage)
+        : mainQueue(mainQueue), log(log), brokerURL(std::move(brokerURL)), stateDir(std::move(stateDir)),
+          onMessage(std::move(onMessage)) {}
+
+    platform::MainQueue& mainQueue;
+    platform::Log& log;
+    const std::string brokerURL;
+    const std::string stateDir;
+    const MessageHandler onMessage;
+
+    std::string token;
+    std::vector<std::string> topics;  // as the page sent them, in order, once each
+    std::optional<BrokerAddress> address;
+    std::shared_ptr<Connection> connection;
+    std::map<int, std::function<void(const std::optional<platform::Error>&)>> pendingSubscriptions;
+    bool started = false;
+    bool connected = false;
+    int failures = 0;
+
+    void loadToken();
+    void loadTopics();
+    void keepTopics();
+    void subscribeOnWire(const std::string& topic, std::function<void(const std::optional<platform::Error>&)> done);
+    void failPending(const std::string& reason);
+
+    void connect();
+    void connectAttempted(int rc);
+    void restartNetworkThread();
+    void onConnect(int rc);
+    void onDisconnect(int rc);
+    void onSubscribe(int mid, std::vector<int> grantedQos);
+};
+
+// Owns the libmosquitto handle and its network thread. Its callbacks run on
+// that thread and only carry their arguments to the main loop.
+struct MosquittoPushClient::Connection {
+    explicit Connection(std::weak_ptr<State> owner) : owner(std::move(owner)) {}
+    ~Connection() {
+        if (!mosq) return;
+        if (threadStarted) {
+            mosquitto_disconnect(mosq);
+            // The thread may be waiting on a connection attempt to an
+            // unreachable host: it is cancelled rather than waited for.
+            mosquitto_loop_stop(mosq, true);
+        }
+        mosquitto_destroy(mosq);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    std::weak_ptr<State> owner;
+    mosquitto* mosq = nullptr;
+    bool threadStarted = false;
+
+    // Runs `task` on the main loop if the client is still there. Called on the
+    // network thread; cancellation waits until the task is queued.
+    void toMain(std::function<void(State&)> task) {
+        int oldState = 0;
+        pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &oldState);
+        struct Hop {
+            std::weak_ptr<State> owner;
+            std::function<void(State&)> task;
+        };
+        try {
+            auto* hop = new Hop{owner, std::move(task)};
+            g_idle_add_full(
+                G_PRIORITY_DEFAULT,
+                [](gpointer data) -> gboolean {
+                    auto* h = static_cast<Hop*>(data);
+                    guarded("push client callback", [&] {
+                        if (auto state = h->owner.lock()) h->task(*state);
+                    });
+                    return G_SOURCE_REMOVE;
+                },
+                hop, [](gpointer data) { delete static_cast<Hop*>(data); });
+        } catch (const std::exception&) {
+            // Out of memory on the network thread: the event is lost, the
+            // connection state catches up with the next one.
+        }
+        pthread_setcancelstate(oldState, nullptr);
+    }
+
+    static Connection& of(void* userdata) { return *static_cast<Connection*>(userdata); }
+
+    static void connected(mosquitto*, void* userdata, int rc) {
+        of(userdata).toMain([rc](State& state) { state.onConnect(rc); });
+    }
+    static void disconnected(mosquitto*, void* userdata, int rc) {
+        of(userdata).toMain([rc](State& state) { state.onDisconnect(rc); });
+    }
+    static void subscribed(mosquitto*, void* userdata, int mid, int count, const int* granted) {
+        std::vector<int> grantedQos(granted, granted + std::max(count, 0));
+        of(userdata).toMain([mid, grantedQos = std::move(grantedQos)](State& state) mutable {
+            state.onSubscribe(mid, std::move(grantedQos));
+        });
+    }
+    static void received(mosquitto*, void* userdata, const mosquitto_message* message) {
+        std::string topic = message->topic ? message->topic : "";
+        std::string payload(static_cast<const char*>(message->payload),
+                            message->payload ? static_cast<size_t>(message->payloadlen) : 0);
+        of(userdata).toMain([topic = std::move(topic), payload = std::move(payload)](State& state) {
+            if (state.onMessage) state.onMessage(topic, payload);
+        });
+    }
+};
+
+void MosquittoPushClient::State::loadToken() {
+    const std::string path = pathIn(stateDir, kTokenFile);
+    if (auto kept = readFile(path)) {
+        std::string text = *kept;
+        text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }),
+                   text.end());
+        if (g_uuid_string_is_valid(text.c_str())) {
+            token = text;
+            return;
+        }
+        log.write("push: the kept device token is damaged; a new one is made");
+    }
+    GCharPtr uuid(g_uuid_string_random());
+    token = uuid.get();
+    writePrivateFile(path, token + "\n", log);
+}
+
+void MosquittoPushClient::State::loadTopics() {
+    const auto kept = readFile(pathIn(stateDir, kTopicsFile));
+    if (!kept) return;
+    const auto json = nlohmann::json::parse(*kept, nullptr, /*allow_exceptions=*/false);
+    if (!json.is_array()) {
+        log.write("push: the kept topic list is damaged; it is ignored");
+        return;
+    }
+    for (const auto& topic : json) {
+        if (!topic.is_string()) continue;
+        const auto text = topic.get<std::string>();
+        if (mosquitto_sub_topic_check(text.c_str()) == MOSQ_ERR_SUCCESS &&
+            std::find(topics.begin(), topics.end(), text) == topics.end()) {
+            topics.push_back(text);
+        }
+    }
+}
+
+void MosquittoPushClient::State::keepTopics() {
+    writePrivateFile(pathIn(stateDir, kTopicsFile), nlohmann::json(topics).dump() + "\n", log);
+}
+
+void MosquittoPushClient::State::subscribeOnWire(const std::string& topic,
+                                                 std::function<void(const std::optional<platform::Error>&)> done) {
+    int mid = 0;
+    const int rc = connection && connected
+                       ? mosquitto_subscribe(connection->mosq, &mid, topic.c_str(), kQos)
+                       : MOSQ_ERR_NO_CONN;
+    if (rc == MOSQ_ERR_SUCCESS) {
+        if (done) pendingSubscriptions[mid] = std::move(done);
+        return;
+    }
+    if (done) {
+        mainQueue.async([done = std::move(done), error = pushError(rc, mosquitto_strerror(rc))] { done(error); });
+    }
+}
+
+void MosquittoPushClient::State::failPending(const std::string& reason) {
+    auto pending = std::move(pendingSubscriptions);
+    pendingSubscriptions.clear();
+    for (auto& [mid, done] : pending) {
+        mainQueue.async([done = std::move(done), reason] { done(pushError(MOSQ_ERR_NO_CONN, reason)); });
+    }
+}
+
+void MosquittoPushClient::State::connect() {
+    initLibraryOnce();
+    auto conn = std::make_shared<Connection>(weak_from_this());
+    // The client id is not the token: brokers write client ids in their logs.
+    GCharPtr clientId(g_uuid_string_random());
+    conn->mosq = mosquitto_new((std::string("vantorell-") + clientId.get()).c_str(), true, conn.get());
+    if (!conn->mosq) {
+        log.write("push: cannot make an MQTT client; push messages are off");
+        return;
+    }
+    mosquitto_connect_callback_set(conn->mosq, &Connection::connected);
+    mosquitto_disconnect_callback_set(conn->mosq, &Connection::disconnected);
+    mosquitto_subscribe_callback_set(conn->mosq, &Connection::subscribed);
+    mosquitto_message_callback_set(conn->mosq, &Connection::received);
+    mosquitto_reconnect_delay_set(conn->mosq, kRetryDelay, kRetryDelayMax, true);
+    if (address->username) {
+        mosquitto_username_pw_set(conn->mosq, address->username->c_str(),
+                                  address->password ? address->password->c_str() : nullptr);
+    }
+    if (address->tls) {
+        mosquitto_int_option(conn->mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+        const int rc = mosquitto_tls_set(conn->mosq, nullptr, "/etc/ssl/certs", nullptr, nullptr, nullptr);
+        if (rc != MOSQ_ERR_SUCCESS) {
+            log.write(std::string("push: cannot set up TLS (") + mosquitto_strerror(rc) + "); push messages are off");
+            return;
+        }
+    }
+    connection = conn;
+
+    // The first attempt resolves the host name, which may block: it runs on
+    // a worker thread. Later attempts run on libmosquitto's own thread.
+    struct Attempt {
+        std::shared_ptr<Connection> connection;
+        std::string host;
+        int port;
+    };
+    auto* attempt = new Attempt{conn, address->host, address->port};
+    auto* owner = new std::weak_ptr<State>(weak_from_this());
+    GTask* task = g_task_new(
+        nullptr, nullptr,
+        [](GObject*, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::weak_ptr<State>> weakOwner(static_cast<std::weak_ptr<State>*>(data));
+            GErrorOut unused;
+            const int rc = static_cast<int>(g_task_propagate_int(G_TASK(result), unused.out()));
+            guarded("push connection attempt", [&] {
+                if (auto state = weakOwner->lock()) state->connectAttempted(rc);
+            });
+        },
+        owner);
+    g_task_set_task_data(task, attempt, [](gpointer data) { delete static_cast<Attempt*>(data); });
+    g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
+        auto* a = static_cast<Attempt*>(data);
+        g_task_return_int(t, mosquitto_connect_async(a->connection->mosq, a->host.c_str(), a->port, kKeepAliveSeconds));
+    });
+    g_object_unref(task);
+}
+
+void MosquittoPushClient::State::connectAttempted(int rc) {
+    if (!connection) return;
+    if (rc == MOSQ_ERR_INVAL || rc == MOSQ_ERR_NOMEM) {
+        log.write(std::string("push: cannot connect to ") + address->display() + " (" + mosquitto_strerror(rc) +
+                  "); push messages are off");
+        connection.reset();
+        return;
+    }
+    if (rc != MOSQ_ERR_SUCCESS) {
+        log.write(std::string("push: cannot connect to ") + address->display() + " (" + mosquitto_strerror(rc) +
+                  "), retrying in " + std::to_string(retryDelay(failures)) + " s");
+        ++failures;
+    }
+    // Whether or not the first attempt got through, the network thread
+    // carries on: it connects, or tries again with back-off.
+    const int started = mosquitto_loop_start(connection->mosq);
+    if (started != MOSQ_ERR_SUCCESS) {
+        log.write(std::string("push: cannot start the network thread (") + mosquitto_strerror(started) +
+                  "); push messages are off");
+        connection.reset();
+        return;
+    }
+    connection->threadStarted = true;
+}
+
+void MosquittoPushClient::State::restartNetworkThread() {
+    if (!connection || connected) return;
+    mosquitto_loop_stop(connection->mosq, false);
+    connection->threadStarted = false;
+    if (mosquitto_loop_start(connection->mosq) == MOSQ_ERR_SUCCESS) connection->threadStarted = true;
+}
+
+void MosquittoPushClient::State::onConnect(int rc) {
+    if (rc != 0) {
+        // Refused by the broker: libmosquitto tries again by itself.
+        if (connected || failures == 0) {
+            log.write(std::string("push: refused by ") + address->display() + " (" + mosquitto_connack_string(rc) +
+                      "), retrying in " + std::to_string(retryDelay(failures)) + " s");
+        }
+        connected = false;
+        ++failures;
+        return;
+    }
+    connected = true;
+    failures = 0;
+    log.write("push: connected to " + address->display());
+    subscribeOnWire(kDeviceTopicPrefix + token, nullptr);
+    for (const auto& topic : topics) subscribeOnWire(topic, nullptr);
+}
+
+void MosquittoPushClient::State::onDisconnect(int rc) {
+    const bool wasConnected = connected;
+    connected = false;
+    if (rc == MOSQ_ERR_SUCCESS) return;  // asked for, on the way out
+    failPending("the connection to the push broker was lost");
+    const unsigned delay = retryDelay(failures);
+    if (wasConnected) {
+        log.write(std::string("push: disconnected (") + mosquitto_strerror(rc) + "), retrying in " +
+                  std::to_string(delay) + " s");
+    }
+    ++failures;
+    if (endsNetworkThread(rc)) {
+        std::weak_ptr<State> weak = weak_from_this();
+        mainQueue.asyncAfter(delay, [weak] {
+            if (auto state = weak.lock()) state->restartNetworkThread();
+        });
+    }
+}
+
+void MosquittoPushClient::State::onSubscribe(int mid, std::vector<int> grantedQos) {
+    const auto it = pendingSubscriptions.find(mid);
+    if (it == pendingSubscriptions.end()) return;
+    auto done = std::move(it->second);
+    pendingSubscriptions.erase(it);
+    // 0x80 in a SUBACK: the broker refused the topic.
+    const bool refused = grantedQos.empty() || grantedQos.front() >= 0x80;
+    if (refused) {
+        done(pushError(MOSQ_ERR_ACL_DENIED, "the push broker refused the topic"));
+    } else {
+        done(std::nullopt);
+    }
+}
+
+// --- the client -------------------------------------------------------------
+
+MosquittoPushClient::MosquittoPushClient(platform::MainQueue& mainQueue, platform::Log& log, std::string brokerURL,
+                                         std::string stateDir, MessageHandler onMessage)
+    : state_(std::make_shared<State>(mainQueue, log, std::move(brokerURL), std::move(stateDir),
+                                     std::move(onMessage))) {
+    state_->loadToken();
+    state_->loadTopics();
+}
+
+MosquittoPushClient::~MosquittoPushClient() {
+    // Stops the network thread before anything it reports to is gone.
+    state_->connection.reset();
+}
+
+void MosquittoPushClient::start() {
+    State& state = *state_;
+    if (state.started) return;
+    state.started = true;
+    std::string error;
+    state.address = BrokerAddress::parse(state.brokerURL, error);
+    if (!state.address) {
+        state.log.write("push: the broker URL is not usable (" + error + "); push messages are off");
+        return;
+    }
+    state.connect();
+}
+
+bool MosquittoPushClient::isConnected() const { return state_->connected; }
+
+void MosquittoPushClient::subscribeToTopic(const std::string& topic,
+                                           std::function<void(const std::optional<platform::Error>&)> completion) {
+    State& state = *state_;
+    if (topic.empty() || mosquitto_sub_topic_check(topic.c_str()) != MOSQ_ERR_SUCCESS ||
+        mosquitto_validate_utf8(topic.c_str(), static_cast<int>(topic.size())) != MOSQ_ERR_SUCCESS) {
+        state.log.write("push: not a topic one can subscribe to; nothing subscribed");
+        if (completion) {
+            state.mainQueue.async([completion = std::move(completion)] {
+                completion(pushError(MOSQ_ERR_INVAL, "not a valid topic"));
+            });
+        }
+        return;
+    }
+    // Kept before anything else, so that it is subscribed on the next
+    // connection even when this one is down.
+    if (std::find(state.topics.begin(), state.topics.end(), topic) == state.topics.end()) {
+        state.topics.push_back(topic);
+        state.keepTopics();
+    }
+    state.subscribeOnWire(topic, std::move(completion));
+}
+
+std::string MosquittoPushClient::token() const { return state_->token; }
+
+std::string MosquittoPushClient::deviceTopic() const { return kDeviceTopicPrefix + state_->token; }
+
+}  // namespace linuxrt

@@ -1,0 +1,103 @@
+// The bridge on the real app: what a page keeps survives a relaunch, a
+// foreign page or frame gets nothing and opens nothing, and a push message
+// becomes a notification whose activation opens its link.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app_fixture.h"
+#include "notification_daemon_mock.h"
+
+namespace e2e {
+namespace {
+
+bool any(std::string_view) { return true; }
+
+using BridgeTest = AppTest;
+
+TEST_F(BridgeTest, LoginInfoSavedByThePageComesBackAfterARelaunch) {
+    // The quote must come back as the same character, not end the script's string.
+    auto& first = launchApp("/e2e/bridge_probe.html?save=tok'en-1&refresh=ref-2");
+    ASSERT_TRUE(service().waitForReport("saved", any, kPageTimeout));
+    ASSERT_TRUE(first.waitForLineEqual(Stream::out, "refToken ", kPageTimeout)) << first.transcript();
+    first.stop();
+
+    // A new process over the same data dir.
+    launchApp("/e2e/bridge_probe.html?get=1");
+    const auto login = service().waitForReport("login", any, kPageTimeout);
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->text, "tok'en-1|ref-2|ios");
+}
+
+TEST_F(BridgeTest, ForeignFramesAndPagesGetNothingAndOpenNothing) {
+    std::string error;
+    const auto foreign = DemoService::start(error);
+    ASSERT_TRUE(foreign) << error;
+    // Another origin: the same loopback server under another host name and
+    // port; its page posts getLoginInfo and call.
+    const std::string foreignPort = std::to_string(foreign->port());
+
+    // The service's own page asks too and is answered; its foreign iframe is refused.
+    auto& app = launchApp("/e2e/bridge_probe.html?get=1&foreignFrame=" + foreignPort);
+    ASSERT_TRUE(service().waitForReport("login", any, kPageTimeout));
+    ASSERT_TRUE(foreign->waitForReport("posted", any, kPageTimeout)) << foreign->process().transcript();
+    const std::string origin = "http://localhost:" + foreignPort;
+    EXPECT_TRUE(app.waitForLineEqual(Stream::out, "refused message getLoginInfo from " + origin, kPageTimeout));
+    EXPECT_TRUE(app.waitForLineEqual(Stream::out, "refused message call from " + origin, kPageTimeout));
+
+    // A foreign page in the main frame.
+    auto& second = launchApp("/e2e/bridge_probe.html?foreignTop=" + foreignPort);
+    ASSERT_TRUE(foreign->waitForReport("loaded", [](std::string_view t) { return t == "top"; }, kPageTimeout));
+    EXPECT_TRUE(second.waitForLineEqual(Stream::out, "refused message getLoginInfo from " + origin, kPageTimeout));
+    EXPECT_TRUE(second.waitForLineEqual(Stream::out, "refused message call from " + origin, kPageTimeout));
+
+    // The refusals came before any work: no answer reached a foreign page,
+    // and nothing was dialled.
+    for (auto* process : {&app, &second}) {
+        for (const auto& line : process->lines(Stream::out)) {
+            EXPECT_FALSE(line.starts_with("tel:")) << line;
+            EXPECT_NE(line, " call message call") << line;
+        }
+    }
+    EXPECT_TRUE(foreign->reports("login").empty());
+    foreign->process().stop();
+}
+
+TEST_F(BridgeTest, PushMessageBecomesANotificationThatOpensItsLink) {
+    std::string error;
+    const auto daemon = NotificationDaemonMock::start(error);
+    ASSERT_TRUE(daemon) << error;
+
+    auto& app = launchApp("/e2e/bridge_probe.html?mark=start");
+    ASSERT_TRUE(app.waitForLine(
+        Stream::out, [](std::string_view l) { return l.starts_with("push: connected to "); }, kPageTimeout))
+        << app.transcript();
+    ASSERT_TRUE(service().waitForReport("loaded", any, kPageTimeout));
+
+    std::ifstream tokenFile(dataDir() / "push-token");
+    std::string token;
+    std::getline(tokenFile, token);
+    ASSERT_FALSE(token.empty());
+
+    // A malformed message is one line and nothing else; a good one is shown.
+    ASSERT_TRUE(broker().publish("devices/" + token, "{not json", error)) << error;
+    const std::string link = service().url("/e2e/bridge_probe.html?mark=from-push");
+    ASSERT_TRUE(broker().publish("devices/" + token,
+                                 R"({"title":"Hello","body":"A new reply","link":")" + link + R"(","badge":2})",
+                                 error))
+        << error;
+    ASSERT_TRUE(daemon->waitForNotify("\"Hello\" \"A new reply\"", kPageTimeout)) << daemon->process().transcript();
+    EXPECT_TRUE(app.waitForLineEqual(Stream::out, "push: message ignored (not a JSON object)", kPageTimeout));
+
+    ASSERT_TRUE(daemon->activate(1, error)) << error;
+    EXPECT_TRUE(app.waitForLineEqual(Stream::out, "link : " + link, kPageTimeout)) << app.transcript();
+    EXPECT_TRUE(service().waitForReport("loaded", [](std::string_view t) { return t == "from-push"; }, kPageTimeout));
+    // Only the good message was shown.
+    size_t shown = 0;
+    for (const auto& line : daemon->process().lines(Stream::out)) shown += line.find(" Notify ") != std::string::npos;
+    EXPECT_EQ(shown, 1u);
+    daemon->process().stop();
+}
+
+}  // namespace
+}  // namespace e2e

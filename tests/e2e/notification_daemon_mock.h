@@ -1,0 +1,30 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "child_process.h"
+
+namespace e2e {
+
+// python-dbusmock's notification daemon on the session bus the test runs in:
+// it owns org.freedesktop.Notifications and writes one line per Notify call.
+class NotificationDaemonMock {
+public:
+    static std::unique_ptr<NotificationDaemonMock> start(std::string& error);
+
+    // The first Notify line whose text contains `text`.
+    std::optional<std::string> waitForNotify(const std::string& text, std::chrono::milliseconds timeout);
+    // As if the user clicked notification `id` (the daemon numbers them from 1).
+    bool activate(unsigned id, std::string& error);
+
+    ChildProcess& process() { return *process_; }
+
+private:
+    explicit NotificationDaemonMock(std::unique_ptr<ChildProcess> process) : process_(std::move(process)) {}
+    std::unique_ptr<ChildProcess> process_;
+};
+
+}  // namespace e2e

@@ -1,0 +1,241 @@
+// The push client against a real mosquitto broker on loopback: connection,
+// the device topic, page topics kept across broker restarts and relaunches,
+// and what happens when the broker is not there.
+#include <glib.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "mqtt_broker.h"
+#include "platform/linux/glib_main_queue.h"
+#include "platform/linux/mosquitto_push_client.h"
+#include "temp_dir.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using linuxrt::BrokerAddress;
+using linuxrt::MosquittoPushClient;
+
+constexpr auto kTimeout = 20s;
+
+class RecordingLog final : public platform::Log {
+public:
+    void write(std::string_view line) override { lines.emplace_back(line); }
+    bool has(std::string_view prefix) const {
+        for (const auto& line : lines) {
+            if (line.starts_with(prefix)) return true;
+        }
+        return false;
+    }
+    std::string all() const {
+        std::string out;
+        for (const auto& line : lines) out += "\n  " + line;
+        return out;
+    }
+    std::vector<std::string> lines;
+};
+
+// Runs the default main context until `done` holds or the time is up.
+bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kTimeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+struct Received {
+    std::string topic;
+    std::string payload;
+};
+
+class PushClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        broker_ = MqttBroker::start(brokerDir_.path(), error);
+        ASSERT_TRUE(broker_) << error;
+    }
+    void TearDown() override {
+        client_.reset();
+        if (HasFailure()) std::cout << "log:" << log_.all() << "\nbroker:\n" << broker_->transcript();
+    }
+
+    MosquittoPushClient& makeClient(const std::string& brokerURL) {
+        client_.reset();
+        client_ = std::make_unique<MosquittoPushClient>(
+            queue_, log_, brokerURL, stateDir_.path().string(),
+            [this](const std::string& topic, const std::string& payload) { received_.push_back({topic, payload}); });
+        return *client_;
+    }
+
+    bool receivedOn(const std::string& topic, const std::string& payload) {
+        return spinUntil([&] {
+            for (const auto& r : received_) {
+                if (r.topic == topic && r.payload == payload) return true;
+            }
+            return false;
+        });
+    }
+
+    // Subscribes and waits for the completion; its error, if any.
+    std::optional<platform::Error> subscribe(const std::string& topic) {
+        bool done = false;
+        std::optional<platform::Error> result;
+        client_->subscribeToTopic(topic, [&](const std::optional<platform::Error>& error) {
+            done = true;
+            result = error;
+        });
+        EXPECT_TRUE(spinUntil([&] { return done; })) << "no completion for " << topic;
+        return result;
+    }
+
+    void publish(const std::string& topic, const std::string& payload) {
+        std::string error;
+        ASSERT_TRUE(broker_->publish(topic, payload, error)) << error;
+    }
+
+    TempDir brokerDir_{"vantorell-broker-"};
+    TempDir stateDir_{"vantorell-push-"};
+    linuxrt::GLibMainQueue queue_;
+    RecordingLog log_;
+    std::unique_ptr<MqttBroker> broker_;
+    std::unique_ptr<MosquittoPushClient> client_;
+    std::vector<Received> received_;
+};
+
+TEST_F(PushClientTest, ReceivesOnTheDeviceTopicAndOnSubscribedTopics) {
+    auto& client = makeClient(broker_->url());
+    const std::string token = client.token();
+    ASSERT_TRUE(g_uuid_string_is_valid(token.c_str())) << token;
+    struct stat info {};
+    ASSERT_EQ(stat((stateDir_.path() / "push-token").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    client.start();
+    ASSERT_TRUE(spinUntil([&] { return client.isConnected(); })) << log_.all();
+    EXPECT_TRUE(log_.has("push: connected to " + broker_->url())) << log_.all();
+
+    EXPECT_FALSE(subscribe("news/kr").has_value());
+    publish("news/kr", R"({"title":"t","body":"b"})");
+    EXPECT_TRUE(receivedOn("news/kr", R"({"title":"t","body":"b"})"));
+    publish("devices/" + token, "for this device");
+    EXPECT_TRUE(receivedOn("devices/" + token, "for this device"));
+
+    // No line carries the token.
+    for (const auto& line : log_.lines) EXPECT_EQ(line.find(token), std::string::npos) << line;
+}
+
+TEST_F(PushClientTest, KeepsTopicsAcrossBrokerRestartAndRelaunch) {
+    auto& client = makeClient(broker_->url());
+    client.start();
+    ASSERT_TRUE(spinUntil([&] { return client.isConnected(); })) << log_.all();
+    ASSERT_FALSE(subscribe("alerts").has_value());
+
+    broker_->stop();
+    ASSERT_TRUE(spinUntil([&] { return !client.isConnected(); }));
+    EXPECT_TRUE(log_.has("push: disconnected (")) << log_.all();
+    // While the broker is away a subscription fails at once but is kept.
+    EXPECT_TRUE(subscribe("while-down").has_value());
+
+    std::string error;
+    ASSERT_TRUE(broker_->restart(error)) << error;
+    ASSERT_TRUE(spinUntil([&] { return client.isConnected(); }, 60s)) << log_.all();
+    // The broker has forgotten everything; the client subscribed again.
+    ASSERT_TRUE(spinUntil([&] {
+        std::string e;
+        broker_->publish("alerts", "after restart", e);
+        broker_->publish("while-down", "after restart", e);
+        for (int i = 0; i < 20; ++i) g_main_context_iteration(nullptr, FALSE);
+        bool alerts = false, late = false;
+        for (const auto& r : received_) {
+            alerts = alerts || (r.topic == "alerts" && r.payload == "after restart");
+            late = late || (r.topic == "while-down" && r.payload == "after restart");
+        }
+        return alerts && late;
+    })) << log_.all();
+
+    // A new client over the same state: the same token, the same topics.
+    const std::string token = client.token();
+    auto& relaunched = makeClient(broker_->url());
+    EXPECT_EQ(relaunched.token(), token);
+    received_.clear();
+    relaunched.start();
+    ASSERT_TRUE(spinUntil([&] { return relaunched.isConnected(); })) << log_.all();
+    ASSERT_TRUE(spinUntil([&] {
+        std::string e;
+        broker_->publish("alerts", "after relaunch", e);
+        for (int i = 0; i < 20; ++i) g_main_context_iteration(nullptr, FALSE);
+        for (const auto& r : received_) {
+            if (r.topic == "alerts" && r.payload == "after relaunch") return true;
+        }
+        return false;
+    })) << log_.all();
+}
+
+TEST_F(PushClientTest, WithoutABrokerSubscriptionsFailAndNothingElseHappens) {
+    broker_->stop();
+    auto& client = makeClient(broker_->url());
+    client.start();
+    ASSERT_TRUE(spinUntil([&] { return log_.has("push: cannot connect to "); })) << log_.all();
+    EXPECT_NE(log_.lines.back().find("retrying in 1 s"), std::string::npos) << log_.all();
+    EXPECT_FALSE(client.isConnected());
+    EXPECT_TRUE(subscribe("topic").has_value());
+    const auto invalid = subscribe("bad/#/topic");
+    ASSERT_TRUE(invalid.has_value());
+    // Kept for the next connection: the valid topic only.
+    std::ifstream kept(stateDir_.path() / "push-topics.json");
+    std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "[\"topic\"]\n");
+}
+
+TEST(BrokerAddressTest, ParsesMqttAndMqttsAndRefusesTheRest) {
+    struct Case {
+        const char* url;
+        bool ok;
+        bool tls;
+        int port;
+        const char* display;
+    };
+    const Case cases[] = {
+        {"mqtt://127.0.0.1:1883", true, false, 1883, "mqtt://127.0.0.1:1883"},
+        {"mqtt://broker.example", true, false, 1883, "mqtt://broker.example:1883"},
+        {"mqtts://broker.example", true, true, 8883, "mqtts://broker.example:8883"},
+        {"mqtts://user:secret@broker.example:9000/", true, true, 9000, "mqtts://broker.example:9000"},
+        {"mqtt://[::1]:1884", true, false, 1884, "mqtt://[::1]:1884"},
+        {"http://broker.example", false, false, 0, ""},
+        {"mqtt://", false, false, 0, ""},
+        {"mqtt://host/path", false, false, 0, ""},
+        {"broker.example:1883", false, false, 0, ""},
+        {"", false, false, 0, ""},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const auto address = BrokerAddress::parse(c.url, error);
+        ASSERT_EQ(address.has_value(), c.ok) << c.url << ": " << error;
+        if (!address) {
+            EXPECT_FALSE(error.empty()) << c.url;
+            continue;
+        }
+        EXPECT_EQ(address->tls, c.tls) << c.url;
+        EXPECT_EQ(address->port, c.port) << c.url;
+        EXPECT_EQ(address->display(), c.display) << c.url;
+    }
+}
+
+}  // namespace
+}  // namespace e2e

@@ -150,7 +150,9 @@ TEST(NamedFileDownload, MarkersDecideBetweenAlbumAndShareSheet) {
         EXPECT_EQ(app.device.photoAlbum().savedImages().size(), c.savedImage ? 1u : 0u);
         EXPECT_EQ(app.device.photoAlbum().checkedVideos(), c.checkedAsVideo ? Lines{stored} : Lines{});
         EXPECT_EQ(app.device.photoAlbum().savedVideos(), c.savedVideo ? Lines{stored} : Lines{});
-        if (c.checkedAsVideo) EXPECT_EQ(log.back(), "imagePath " + stored);
+        if (c.checkedAsVideo) {
+            EXPECT_EQ(log.back(), "imagePath " + stored);
+        }
         EXPECT_EQ(app.shareSheets().size(), c.media ? 0u : 1u);
         EXPECT_EQ(app.scripts(), (Lines{"onDownloadStart();", "onDownloadComplete();"}));
     }();

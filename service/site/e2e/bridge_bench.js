@@ -1,6 +1,6 @@
 // The bridge benchmark's page (bench/bridge.py). It posts "getLoginInfo" and,
 // when the answer onReceivedLoginInfo(...) comes, posts the next:
-//   ?trips=N   N round trips one after another; reports "bench trips <median µs> <N>"
+//   ?trips=N   N round trips one after another; reports "bench trips <µs per trip> <N>"
 //   ?burst=N   N posts at once; reports "bench burst <ms until the last answer> <N>"
 // Reports go to /__report, so they show on the demo service's stdout.
 (function () {
@@ -13,23 +13,29 @@
     fetch('/__report', { method: 'POST', headers: { 'Content-Type': 'text/plain' }, body: text });
   }
 
+  // The engine rounds performance.now() to a millisecond, longer than one
+  // trip: trips are timed in blocks of 50, and the median block gives the
+  // time per trip.
   function trips(n) {
-    var times = [];
-    var started = 0;
+    var BLOCK = 50;
+    var blocks = [];
+    var done = 0;
+    var blockStart = performance.now();
     window.onReceivedLoginInfo = function () {
-      times.push(performance.now() - started);
-      if (times.length === n) {
-        times.sort(function (a, b) { return a - b; });
-        report('bench trips ' + Math.round(times[Math.floor(n / 2)] * 1000) + ' ' + n);
+      done++;
+      if (done % BLOCK === 0) {
+        var now = performance.now();
+        blocks.push((now - blockStart) / BLOCK);
+        blockStart = now;
+      }
+      if (done === n) {
+        blocks.sort(function (a, b) { return a - b; });
+        report('bench trips ' + Math.round(blocks[Math.floor(blocks.length / 2)] * 1000) + ' ' + n);
         return;
       }
-      next();
-    };
-    function next() {
-      started = performance.now();
       handler.postMessage('');
-    }
-    next();
+    };
+    handler.postMessage('');
   }
 
   function burst(n) {

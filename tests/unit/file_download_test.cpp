@@ -24,18 +24,7 @@ constexpr const char* kFileURL = "https://files.site.test/get?id=1";
 constexpr const char* kFailed = "파일다운로드 실패";
 constexpr const char* kEnded = "파일다운로드 완료";
 
-void resolveEverything(SimDevice& device) {
-    for (bool again = true; again;) {
-        again = false;
-        const auto& scripts = device.webView()->evaluatedScripts();
-        for (std::size_t i = 0; i < scripts.size(); ++i) {
-            if (scripts[i].resolved) continue;
-            device.webView()->resolveScript(i);
-            again = true;
-        }
-        device.mainQueue().runUntilIdle();
-    }
-}
+void resolveEverything(SimDevice& device) { device.resolvePendingScripts(); }
 
 struct Launched {
     Launched() {

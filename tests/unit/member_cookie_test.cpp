@@ -36,18 +36,7 @@ std::vector<std::string> sources(const SimWebView& webView) {
 }
 
 // Answers every evaluation still waiting, with no result, until none is left.
-void resolveEverything(SimDevice& device) {
-    for (bool again = true; again;) {
-        again = false;
-        const auto& scripts = device.webView()->evaluatedScripts();
-        for (std::size_t i = 0; i < scripts.size(); ++i) {
-            if (scripts[i].resolved) continue;
-            device.webView()->resolveScript(i);
-            again = true;
-        }
-        device.mainQueue().runUntilIdle();
-    }
-}
+void resolveEverything(SimDevice& device) { device.resolvePendingScripts(); }
 
 TEST(MemberCookie, SetsTheKeptValueThenCapturesTheStoresCookieInOrder) {
     SimDevice device(keptMemberID("kept-1", {{"PHPSESSID", "sess", "m.vantorell.kr", "/"},

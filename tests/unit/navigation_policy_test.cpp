@@ -21,18 +21,7 @@ constexpr const char* kSecondaryHost = "itunes.store.test";
 constexpr const char* kReadBack = "document.cookie;";
 constexpr const char* kDownloadStart = "onDownloadStart();";
 
-void resolveEverything(SimDevice& device) {
-    for (bool again = true; again;) {
-        again = false;
-        const auto& scripts = device.webView()->evaluatedScripts();
-        for (std::size_t i = 0; i < scripts.size(); ++i) {
-            if (scripts[i].resolved) continue;
-            device.webView()->resolveScript(i);
-            again = true;
-        }
-        device.mainQueue().runUntilIdle();
-    }
-}
+void resolveEverything(SimDevice& device) { device.resolvePendingScripts(); }
 
 std::vector<std::string> sourcesFrom(const SimWebView& webView, std::size_t from) {
     std::vector<std::string> out;

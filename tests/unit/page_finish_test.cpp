@@ -46,18 +46,7 @@ Writes snapshotWrites(SimDevice& device) {
 
 // Answers, with no result, every evaluation still waiting in `webView`, and
 // runs the main queue until nothing is left to do.
-void resolveEverything(SimDevice& device, SimWebView& webView) {
-    for (bool again = true; again;) {
-        again = false;
-        const auto& scripts = webView.evaluatedScripts();
-        for (std::size_t i = 0; i < scripts.size(); ++i) {
-            if (scripts[i].resolved) continue;
-            webView.resolveScript(i);
-            again = true;
-        }
-        device.mainQueue().runUntilIdle();
-    }
-}
+void resolveEverything(SimDevice& device, SimWebView& webView) { device.resolvePendingScripts(&webView); }
 
 // A launched device whose launch-time work has all completed.
 struct Launched {

@@ -64,4 +64,18 @@ SimPersistentState SimDevice::persistentState() const {
     return {userDefaults_.values(), keychain_.values(), websiteDataStore_.simCookieStore().cookies()};
 }
 
+void SimDevice::resolvePendingScripts(SimWebView* webView) {
+    SimWebView& view = webView ? *webView : *this->webView();
+    for (bool again = true; again;) {
+        again = false;
+        const auto& scripts = view.evaluatedScripts();
+        for (std::size_t i = 0; i < scripts.size(); ++i) {
+            if (scripts[i].resolved) continue;
+            view.resolveScript(i);
+            again = true;
+        }
+        mainQueue_.runUntilIdle();
+    }
+}
+
 }  // namespace sim

@@ -62,6 +62,11 @@ public:
     platform::Scene* scene() const { return launched_ ? &launched_->scene : nullptr; }
     AppDelegate* appDelegate() const { return appDelegate_.get(); }
 
+    // Answers every evaluation still waiting in `webView` (the main web view
+    // when none is given) with no result, running the main queue between
+    // rounds, until no evaluation is left waiting.
+    void resolvePendingScripts(SimWebView* webView = nullptr);
+
     // What a relaunch starts from.
     SimPersistentState persistentState() const;
 

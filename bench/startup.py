@@ -106,7 +106,7 @@ def main():
     parser.add_argument("--timeout", type=float, default=60.0)
     args = parser.parse_args()
 
-    service = subprocess.Popen([args.service, "--port", "0"], stdout=subprocess.PIPE, text=True)
+    service = subprocess.Popen([args.service, "--port", "0"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     line = service.stdout.readline().strip()
     if not line.startswith("listening on "):
         sys.exit(f"demo service did not start: {line!r}")

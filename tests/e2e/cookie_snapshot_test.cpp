@@ -69,6 +69,8 @@ TEST_F(CookieSnapshotTest, ALoadThatNeverReachesTheServerIsNotReportedAsAFailedP
     const std::string target = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
     ChildProcess& app = launchApp("/e2e/probe.html?go=" + target);
     ASSERT_TRUE(service().waitForReport("pwned", [](std::string_view) { return true; }, kPageTimeout));
+    // The app decides the navigation, so it was really attempted.
+    ASSERT_TRUE(app.waitForLineEqual(Stream::out, "url1 preferences  = " + target, kPageTimeout));
     // The refused connection fails before anything is committed; give the
     // engine time to report it, then the app must still be running quietly.
     std::this_thread::sleep_for(3s);

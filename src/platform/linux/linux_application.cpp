@@ -22,6 +22,7 @@
 #include "platform/linux/glib_main_queue.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/gtk_builder_interface_loader.h"
+#include "platform/linux/gtk_alert_dialog.h"
 #include "platform/linux/gtk_presenter.h"
 #include "platform/linux/gtk_view_factory.h"
 #include "platform/linux/gtk_view_factory.h"
@@ -73,6 +74,7 @@ struct Services {
                   stringTable,        viewFactory} {
         presenter.addHandler([this](const std::shared_ptr<platform::PresentableController>& controller,
                                     GtkWindow* parent) { return presentShareSheet(controller, parent, log); });
+        presenter.addHandler(presentAlertDialog);
     }
 
     StdoutLog log;

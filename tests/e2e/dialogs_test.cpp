@@ -1,0 +1,44 @@
+// The page's confirm, prompt and alert are native dialogs that a person
+// answers; the page's script waits for each answer and gets it back.
+#include <string>
+#include <vector>
+
+#include "app_fixture.h"
+#include "e2e_paths.h"
+
+namespace e2e {
+namespace {
+
+struct DialogCase {
+    std::string name;
+    std::vector<std::string> presses;  // confirm, prompt, alert
+    std::string pageSaw;
+};
+
+class DialogsTest : public AppTest, public ::testing::WithParamInterface<DialogCase> {};
+
+TEST_P(DialogsTest, ThePageGetsTheAnswerOfEachButton) {
+    ChildProcess& app = launchApp("/e2e/dialogs.html");
+    ASSERT_TRUE(app.waitForLineEqual(Stream::out, "CONFriM CALL", kPageTimeout));
+
+    std::vector<std::string> argv{"/usr/bin/python3", std::string(paths::kE2ESources) + "/press_buttons.py"};
+    argv.insert(argv.end(), GetParam().presses.begin(), GetParam().presses.end());
+    std::string error;
+    auto person = ChildProcess::start({argv, {}, {}}, error);
+    ASSERT_TRUE(person) << error;
+    const auto pressed = person->waitForExit(kExitTimeout);
+    ASSERT_TRUE(pressed && pressed->exited && pressed->code == 0) << person->transcript();
+
+    const auto report = service().waitForReport("dialogs", [](std::string_view) { return true; }, kPageTimeout);
+    ASSERT_TRUE(report) << "the page's script did not go on after the alert";
+    EXPECT_EQ(report->text, GetParam().pageSaw);
+    EXPECT_TRUE(app.waitForLineEqual(Stream::out, "ALERT CALL", kPageTimeout));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DialogsTest,
+                         ::testing::Values(DialogCase{"Confirmed", {"확인", "확인", "확인"}, "true \"default text\""},
+                                           DialogCase{"Cancelled", {"취소", "취소", "확인"}, "false null"}),
+                         [](const ::testing::TestParamInfo<DialogCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,53 @@
+#!/usr/bin/python3
+"""Presses buttons of the app's dialogs through the accessibility tree, as a
+person would, one name after the other: usage press_buttons.py NAME..."""
+import sys
+import time
+
+import gi
+
+gi.require_version('Atspi', '2.0')
+from gi.repository import Atspi  # noqa: E402
+
+
+def buttons(node):
+    found = []
+    try:
+        count = node.get_child_count()
+        if node.get_role_name() == 'push button':
+            found.append(node)
+    except Exception:
+        return found
+    for i in range(count):
+        child = node.get_child_at_index(i)
+        if child is not None:
+            found.extend(buttons(child))
+    return found
+
+
+def press(name, timeout):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        for button in buttons(Atspi.get_desktop(0)):
+            # GTK names a button after its label, sometimes twice ("확인 확인").
+            label = button.get_name() or ''
+            if label == name or label.split(' ')[0] == name:
+                Atspi.Accessible.get_action_iface(button).do_action(0)
+                return True
+        time.sleep(0.2)
+    return False
+
+
+def main():
+    for name in sys.argv[1:]:
+        if not press(name, 20):
+            print(f'no button {name!r}', flush=True)
+            return 1
+        print(f'pressed {name}', flush=True)
+        # The pressed dialog goes away before the next one is looked for.
+        time.sleep(0.5)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "app_fixture.h"
-#include "e2e_paths.h"
 
 namespace e2e {
 namespace {
@@ -21,7 +20,7 @@ TEST_P(DialogsTest, ThePageGetsTheAnswerOfEachButton) {
     ChildProcess& app = launchApp("/e2e/dialogs.html");
     ASSERT_TRUE(app.waitForLineEqual(Stream::out, "CONFriM CALL", kPageTimeout));
 
-    std::vector<std::string> argv{"/usr/bin/python3", std::string(paths::kE2ESources) + "/press_buttons.py"};
+    std::vector<std::string> argv{"/usr/bin/python3", VANTORELL_E2E_SOURCE_DIR "/press_buttons.py"};
     argv.insert(argv.end(), GetParam().presses.begin(), GetParam().presses.end());
     std::string error;
     auto person = ChildProcess::start({argv, {}, {}}, error);

@@ -6,5 +6,4 @@ inline constexpr const char* kApp = VANTORELL_APP_PATH;
 inline constexpr const char* kDemoService = VANTORELL_DEMO_SERVICE_PATH;
 inline constexpr const char* kDemoSite = VANTORELL_DEMO_SITE_DIR;
 inline constexpr const char* kLinuxRuntimeSources = VANTORELL_LINUX_RUNTIME_DIR;
-inline constexpr const char* kE2ESources = VANTORELL_E2E_SOURCE_DIR;
 }  // namespace e2e::paths

@@ -34,21 +34,24 @@ TEST_F(MemberCookieTest, AppSetsTheMemberCookieAgainAfterThePageDeletedIt) {
     const std::string pair = "MemberID=" + value;
     const auto withCookie = [&](std::string_view cookies) { return hasCookie(cookies, pair); };
 
-    // 1. The server sets the cookie with a far expiry; the engine's store keeps it.
+    // 1. The server sets the cookie; the app finds it in the engine's store
+    //    and keeps it.
     {
-        ChildProcess& app = launchApp("/__set-cookie?name=MemberID&value=" + value + "&next=/e2e/probe.html",
-                                      {"--screenshot", (dataDir() / "first-run.png").string()});
+        ChildProcess& app = launchApp("/__set-cookie?name=MemberID&value=" + value + "&next=/e2e/probe.html");
         ASSERT_TRUE(service().waitForReport("cookies", withCookie, kPageTimeout))
             << "the page never saw the server's cookie";
-        const auto status = app.waitForExit(kExitTimeout);
-        ASSERT_TRUE(status && status->exited && status->code == 0);
+        ASSERT_TRUE(app.waitForLineEqual(Stream::out, kKeptLine, kPageTimeout));
+        app.stop();
     }
 
-    // 2. Relaunch: the app finds the cookie in the store and keeps it. The page
-    //    deletes it once, on load; the app sets it again.
+    // 2. Relaunch: the page deletes the cookie once, on load; the app sets it
+    //    again from what it kept. (Whether the store still holds the server's
+    //    copy at this point depends on how far the first run got: the app's own
+    //    refresh replaces it with a session cookie. The engine also reads its
+    //    store apart from the page's document.cookie writes, so the kept line is
+    //    not asserted here.)
     {
         ChildProcess& app = launchApp("/e2e/probe.html?forget=MemberID");
-        ASSERT_TRUE(app.waitForLineEqual(Stream::out, kKeptLine, kPageTimeout));
         const auto forgot = service().waitForReport("forgot", [](std::string_view) { return true; }, kPageTimeout);
         ASSERT_TRUE(forgot);
         ASSERT_FALSE(withCookie(forgot->text)) << "the page could not delete it: " << forgot->text;

@@ -25,13 +25,20 @@ def buttons(node):
     return found
 
 
+def named(button, name):
+    # GTK names a button after its label, sometimes twice ("확인 확인").
+    try:
+        label = button.get_name() or ''
+    except Exception:
+        return False
+    return label == name or label.split(' ')[0] == name
+
+
 def press(name, timeout):
     deadline = time.time() + timeout
     while time.time() < deadline:
         for button in buttons(Atspi.get_desktop(0)):
-            # GTK names a button after its label, sometimes twice ("확인 확인").
-            label = button.get_name() or ''
-            if label == name or label.split(' ')[0] == name:
+            if named(button, name):
                 Atspi.Accessible.get_action_iface(button).do_action(0)
                 return True
         time.sleep(0.2)

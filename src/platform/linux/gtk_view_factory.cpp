@@ -7,6 +7,8 @@
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/gtk_widget_view.h"
 #include "platform/linux/signal_connection.h"
+#include "platform/linux/webkit_web_view_adapter.h"
+#include "platform/linux/webkit_web_view_configuration.h"
 
 namespace linuxrt {
 namespace {
@@ -38,9 +40,22 @@ std::shared_ptr<platform::Button> GtkViewFactory::makeButton(platform::ButtonTyp
 }
 
 std::shared_ptr<platform::WebView> GtkViewFactory::makeWebView(
-    const platform::Rect& /*frame*/, const std::shared_ptr<platform::WebViewConfiguration>& /*configuration*/) {
-    log_.write("a web view for a new window cannot be made here yet; the window is not opened");
-    return nullptr;
+    const platform::Rect& frame, const std::shared_ptr<platform::WebViewConfiguration>& configuration) {
+    // WebKit opens a window's page only in a view related to its opener's.
+    const auto* newWindow = dynamic_cast<const WebKitNewWindowConfiguration*>(configuration.get());
+    if (!newWindow) {
+        log_.write("a web view can only be made for a window the engine asked for; none was made");
+        return nullptr;
+    }
+    WebKitWebView* opener = newWindow->opener();
+    // Without the opener's settings the pop-up would lose the app's user agent;
+    // without its user content, the bridge.
+    auto view = GObjectPtr<GtkWidget>::sink(GTK_WIDGET(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "settings", webkit_web_view_get_settings(opener),
+        "user-content-manager", webkit_web_view_get_user_content_manager(opener), nullptr)));
+    auto adapter = WebKitWebViewAdapter::createInOverlay(WEBKIT_WEB_VIEW(view.get()));
+    adapter->setFrame(frame);
+    return adapter;
 }
 
 }  // namespace linuxrt

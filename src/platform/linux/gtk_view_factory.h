@@ -7,10 +7,9 @@
 
 namespace linuxrt {
 
-// Views the system makes in code: buttons are GtkButtons. A new window's web
-// view must be a WebKitWebView related to its opener, which the engine's
-// `create` signal supplies; until the web view adapter answers that signal
-// this factory makes no web view and says so.
+// Views the system makes in code: buttons are GtkButtons; a new window's web
+// view is a WebKitWebView related to its opener, made from the configuration
+// the engine's `create` request came with.
 class GtkViewFactory final : public platform::ViewFactory {
 public:
     explicit GtkViewFactory(platform::Log& log) : log_(log) {}

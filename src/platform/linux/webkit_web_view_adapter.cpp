@@ -80,13 +80,23 @@ platform::UIDelegate& defaultUIDelegate() {
 }  // namespace
 
 std::shared_ptr<WebKitWebViewAdapter> WebKitWebViewAdapter::create(WebKitWebView* view) {
-    std::shared_ptr<WebKitWebViewAdapter> adapter(new WebKitWebViewAdapter(view));
+    std::shared_ptr<WebKitWebViewAdapter> adapter(
+        new WebKitWebViewAdapter(view, GObjectPtr<GtkWidget>::retain(GTK_WIDGET(view))));
     adapter->connectSignals();
     return adapter;
 }
 
-WebKitWebViewAdapter::WebKitWebViewAdapter(WebKitWebView* view)
-    : GtkWidgetViewBase(GObjectPtr<GtkWidget>::retain(GTK_WIDGET(view))),
+std::shared_ptr<WebKitWebViewAdapter> WebKitWebViewAdapter::createInOverlay(WebKitWebView* view) {
+    auto overlay = GObjectPtr<GtkWidget>::sink(gtk_overlay_new());
+    gtk_overlay_set_child(GTK_OVERLAY(overlay.get()), GTK_WIDGET(view));
+    std::shared_ptr<WebKitWebViewAdapter> adapter(new WebKitWebViewAdapter(view, std::move(overlay)));
+    adapter->connectSignals();
+    return adapter;
+}
+
+WebKitWebViewAdapter::WebKitWebViewAdapter(WebKitWebView* view, GObjectPtr<GtkWidget> widget)
+    : GtkWidgetViewBase(std::move(widget)),
+      view_(GObjectPtr<WebKitWebView>::retain(view)),
       configuration_(view),
       loadTimeout_(view) {}
 
@@ -117,6 +127,9 @@ void WebKitWebViewAdapter::connectSignals() {
     connections_.push_back(connectSignal<gboolean(WebKitWebView*, WebKitScriptDialog*)>(
         view, "script-dialog", FALSE,
         [this](WebKitWebView*, WebKitScriptDialog* dialog) { return scriptDialog(dialog); }));
+    connections_.push_back(connectSignal<GtkWidget*(WebKitWebView*, WebKitNavigationAction*)>(
+        view, "create", static_cast<GtkWidget*>(nullptr),
+        [this](WebKitWebView*, WebKitNavigationAction* action) { return createRequested(action); }));
     connections_.push_back(
         connectSignal<void(WebKitWebView*)>(view, "close", [this](WebKitWebView*) { closeRequested(); }));
     connections_.push_back(connectSignal<void(WebKitWebView*, WebKitWebProcessTerminationReason)>(
@@ -318,6 +331,29 @@ bool WebKitWebViewAdapter::scriptDialog(WebKitScriptDialog* dialog) {
     }
     pending->signalHandlerReturning();
     return true;
+}
+
+GtkWidget* WebKitWebViewAdapter::createRequested(WebKitNavigationAction* action) {
+    auto keepAlive = self();
+    std::shared_ptr<platform::UIDelegate> keep = uiDelegate_.lock();
+    platform::UIDelegate& delegate = keep ? *keep : defaultUIDelegate();
+    platform::NavigationAction navigationAction;
+    if (WebKitURIRequest* request = webkit_navigation_action_get_request(action)) {
+        navigationAction.request.url = urlFrom(webkit_uri_request_get_uri(request));
+    }
+    navigationAction.targetIsMainFrame = false;
+    auto configuration = std::make_shared<WebKitNewWindowConfiguration>(webView());
+    const auto created =
+        delegate.createWebViewWithConfiguration(keepAlive, configuration, navigationAction, platform::WindowFeatures{});
+    if (!created) return nullptr;
+    auto* adapter = dynamic_cast<WebKitWebViewAdapter*>(created.get());
+    // WebKit takes no reference to the view it is handed: whoever asked for it
+    // (the view hierarchy, the pop-up slot) must be holding it already.
+    if (!adapter || created.use_count() < 2) {
+        g_warning("the new window's view was not kept; the window is not opened");
+        return nullptr;
+    }
+    return GTK_WIDGET(adapter->webView());
 }
 
 void WebKitWebViewAdapter::closeRequested() {

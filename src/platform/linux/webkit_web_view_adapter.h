@@ -27,9 +27,13 @@ public:
     // The view is created elsewhere (by the interface file) on the run's
     // network session; the adapter takes a reference of its own.
     static std::shared_ptr<WebKitWebViewAdapter> create(WebKitWebView* view);
+    // A new window's view. A WebKitWebView holds no child widgets, so the
+    // view sits in an overlay of its own that takes the subviews (the
+    // pop-up's "Close" button) over the page.
+    static std::shared_ptr<WebKitWebViewAdapter> createInOverlay(WebKitWebView* view);
     ~WebKitWebViewAdapter() override;
 
-    WebKitWebView* webView() const { return WEBKIT_WEB_VIEW(widget()); }
+    WebKitWebView* webView() const { return view_.get(); }
 
     platform::WebViewConfiguration& configuration() override { return configuration_; }
     void loadRequest(const platform::URLRequest& request) override;
@@ -47,7 +51,7 @@ public:
     void setScalesLargeContentImage(bool scales) override { scalesLargeContentImage_ = scales; }
 
 private:
-    explicit WebKitWebViewAdapter(WebKitWebView* view);
+    WebKitWebViewAdapter(WebKitWebView* view, GObjectPtr<GtkWidget> widget);
     void connectSignals();
     std::shared_ptr<WebKitWebViewAdapter> self();
     platform::NavigationDelegate& navigationDelegate(std::shared_ptr<platform::NavigationDelegate>& keep);
@@ -56,9 +60,11 @@ private:
     bool loadFailed(WebKitLoadEvent event, const GError* error);
     bool decidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
     bool scriptDialog(WebKitScriptDialog* dialog);
+    GtkWidget* createRequested(WebKitNavigationAction* action);
     void closeRequested();
     void downloadStarted(WebKitDownload* download);
 
+    GObjectPtr<WebKitWebView> view_;
     WebKitWebViewConfigurationAdapter configuration_;
     WebKitScrollView scrollView_;
     WebKitLoadTimeout loadTimeout_;

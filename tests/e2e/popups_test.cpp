@@ -1,0 +1,86 @@
+// A page's new window is a pop-up over the app's web view with the app's
+// "Close" button on it. "Close" only takes it off the screen; the page's own
+// window.close() closes it for good; the main page's window.close() is ignored.
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app_fixture.h"
+
+namespace e2e {
+namespace {
+
+// Runs one of the scripts that look at and press the app's widgets through the
+// accessibility tree; true when it did what it was asked.
+bool person(const std::string& script, const std::vector<std::string>& arguments, std::string& transcript) {
+    std::vector<std::string> argv{"/usr/bin/python3", std::string(VANTORELL_E2E_SOURCE_DIR "/") + script};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::string error;
+    auto process = ChildProcess::start({argv, {}, {}}, error);
+    if (!process) {
+        transcript = error;
+        return false;
+    }
+    const auto status = process->waitForExit(kExitTimeout);
+    transcript = process->transcript();
+    return status && status->exited && status->code == 0;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+class PopupsTest : public AppTest {
+protected:
+    // After its close request, a pop-up whose view the app let go ticks no
+    // more; one that was kept would tick on (hidden pages tick slower, about
+    // once a second). A tick already under way may still arrive.
+    void expectNoLifeAfterClose() {
+        std::this_thread::sleep_for(4s);
+        const auto reports = service().reports("popup");
+        const auto afterClose = std::count(reports.begin(), reports.end(), "tick after-close");
+        EXPECT_LE(afterClose, 1) << "the pop-up's page lived on after it asked to close";
+    }
+};
+
+TEST_F(PopupsTest, WindowOpenShowsAPopUpWithCloseAndItsWindowCloseTakesItAway) {
+    ChildProcess& app = launchApp("/e2e/popup_opener.html?mode=selfclose");
+    ASSERT_TRUE(app.waitForLineEqual(Stream::out, "New POPUP Call", kPageTimeout));
+    const auto shown = service().waitForReport("popup", [](std::string_view text) { return startsWith(text, "shown"); },
+                                               kPageTimeout);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(startsWith(shown->text, "shown visible")) << shown->text;
+
+    std::string transcript;
+    EXPECT_TRUE(person("wait_button.py", {"Close", "shown"}, transcript)) << transcript;
+
+    const auto closing =
+        service().waitForReport("popup", [](std::string_view text) { return text == "closing"; }, kPageTimeout);
+    ASSERT_TRUE(closing);
+    EXPECT_TRUE(person("wait_button.py", {"Close", "gone"}, transcript)) << transcript;
+    expectNoLifeAfterClose();
+
+    // The opener asked to close its own window too: it is still there.
+    EXPECT_TRUE(service().waitForReport("opener", [](std::string_view text) { return text == "tick"; }, kPageTimeout,
+                                        closing->position));
+    EXPECT_FALSE(app.waitForExit(0ms)) << "the app ended";
+}
+
+TEST_F(PopupsTest, CloseHidesThePopUpWithItsPageStillLoadedUntilItAsksToClose) {
+    ChildProcess& app = launchApp("/e2e/popup_opener.html?mode=whenhidden");
+    ASSERT_TRUE(service().waitForReport("popup", [](std::string_view text) { return startsWith(text, "shown"); },
+                                        kPageTimeout));
+
+    std::string transcript;
+    ASSERT_TRUE(person("press_buttons.py", {"Close"}, transcript)) << transcript;
+    // Off the screen, the page goes on: it sees itself hidden and asks to close.
+    EXPECT_TRUE(service().waitForReport("popup", [](std::string_view text) { return text == "visibility hidden"; },
+                                        kPageTimeout));
+    ASSERT_TRUE(
+        service().waitForReport("popup", [](std::string_view text) { return text == "closing"; }, kPageTimeout));
+    EXPECT_TRUE(person("wait_button.py", {"Close", "gone"}, transcript)) << transcript;
+    expectNoLifeAfterClose();
+    EXPECT_FALSE(app.waitForExit(0ms)) << "the app ended";
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """Presses buttons of the app's dialogs through the accessibility tree, as a
-person would, one name after the other: usage press_buttons.py NAME..."""
+person would, one name after the other: usage press_buttons.py STEP...
+where a STEP is a button's NAME, or text=VALUE to replace what the dialog's
+text field holds with VALUE (through the field's editable-text interface)."""
 import sys
 import time
 
@@ -45,8 +47,39 @@ def press(name, timeout):
     return False
 
 
+def find_role(node, role):
+    try:
+        if node.get_role_name() == role:
+            return node
+        count = node.get_child_count()
+    except Exception:
+        return None
+    for i in range(count):
+        child = node.get_child_at_index(i)
+        found = find_role(child, role) if child is not None else None
+        if found is not None:
+            return found
+    return None
+
+
+def enter_text(value, timeout):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        field = find_role(Atspi.get_desktop(0), 'text')
+        if field is not None:
+            return Atspi.Accessible.get_editable_text_iface(field).set_text_contents(value)
+        time.sleep(0.2)
+    return False
+
+
 def main():
     for name in sys.argv[1:]:
+        if name.startswith('text='):
+            if not enter_text(name[len('text='):], 20):
+                print(f'no text field for {name!r}', flush=True)
+                return 1
+            print(f'entered {name}', flush=True)
+            continue
         if not press(name, 20):
             print(f'no button {name!r}', flush=True)
             return 1

@@ -109,9 +109,7 @@ TEST_F(DownloadsTest, DownloadFileOfAPdfStoresItInDocumentsAndPresentsTheShareSh
     EXPECT_TRUE(app.waitForLineEqual(Stream::out, sheet, kPageTimeout)) << "no share sheet for " << stored;
     EXPECT_TRUE(app.waitForLineEqual(Stream::out, "other Download Complete", 1s));
     // Nothing of the download is left beside it.
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(documents())) names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"report.pdf"});
+    EXPECT_EQ(namesIn(documents()), std::vector<std::string>{"report.pdf"});
 }
 
 TEST_F(DownloadsTest, DownloadFileOfAPhotoLandsInPicturesAndThePageHearsStartThenComplete) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace e2e {
 
@@ -19,5 +20,8 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The names of what a folder holds, sorted; empty when it cannot be read.
+std::vector<std::string> namesIn(const std::filesystem::path& folder);
 
 }  // namespace e2e

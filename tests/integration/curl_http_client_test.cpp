@@ -22,6 +22,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::namesIn;
 using namespace std::chrono_literals;
 
 std::string readFile(const fs::path& path) {
@@ -32,14 +33,6 @@ std::string readFile(const fs::path& path) {
 void writeFile(const fs::path& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
-}
-
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class CurlHttpClientTest : public ::testing::Test {

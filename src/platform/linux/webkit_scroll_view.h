@@ -1,25 +1,54 @@
 #pragma once
 
+#include <webkit/webkit.h>
+
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/ui_delegate.h"
 #include "platform/web_view.h"
+#include "platform/linux/gobject_ptr.h"
+#include "platform/linux/signal_connection.h"
 
 namespace linuxrt {
 
+// The web engine's own pinch (its GtkGestureZoom) as a gesture recognizer.
+// Disabled, it takes no more events: a pinch under way stops there.
+class GtkZoomGestureRecognizer final : public platform::GestureRecognizer {
+public:
+    explicit GtkZoomGestureRecognizer(GtkGestureZoom* gesture);
+
+    void setEnabled(bool enabled) override;
+    bool isEnabled() const override;
+
+private:
+    GObjectPtr<GtkEventController> gesture_;
+    GtkPropagationPhase enabledPhase_;
+};
+
 // The web view's scrolling as the system sees it. WebKitGTK scrolls inside the
-// web process and exposes neither rubber-band bouncing nor a pinch gesture,
-// so the settings are kept and there is no pinch recognizer to hand out.
+// web process and has no rubber-band bouncing: that setting is kept for
+// whoever reads it back. Pinching is the engine's zoom gesture on the view;
+// the scroll view's delegate hears when one begins.
 class WebKitScrollView final : public platform::ScrollView {
 public:
+    // `zoomedView` answers the view a pinch zooms (the web view itself).
+    WebKitScrollView(WebKitWebView* view, std::function<std::shared_ptr<platform::View>()> zoomedView);
+
     void setBounces(bool bounces) override { bounces_ = bounces; }
     bool bounces() const { return bounces_; }
     void setDelegate(std::weak_ptr<platform::ScrollViewDelegate> delegate) override { delegate_ = std::move(delegate); }
-    platform::GestureRecognizer* pinchGestureRecognizer() override { return nullptr; }
+    platform::GestureRecognizer* pinchGestureRecognizer() override { return pinch_ ? &*pinch_ : nullptr; }
 
 private:
+    void zoomBegan();
+
+    std::function<std::shared_ptr<platform::View>()> zoomedView_;
     bool bounces_ = true;
     std::weak_ptr<platform::ScrollViewDelegate> delegate_;
+    std::optional<GtkZoomGestureRecognizer> pinch_;
+    SignalConnection zoomBegin_;
 };
 
 }  // namespace linuxrt

@@ -98,6 +98,8 @@ WebKitWebViewAdapter::WebKitWebViewAdapter(WebKitWebView* view, GObjectPtr<GtkWi
     : GtkWidgetViewBase(std::move(widget)),
       view_(GObjectPtr<WebKitWebView>::retain(view)),
       configuration_(view),
+      // The scroll view belongs to this adapter: it cannot outlive it.
+      scrollView_(view, [this] { return std::static_pointer_cast<platform::View>(self()); }),
       loadTimeout_(view) {}
 
 WebKitWebViewAdapter::~WebKitWebViewAdapter() = default;

@@ -1,0 +1,50 @@
+#include "platform/linux/webkit_scroll_view.h"
+
+namespace linuxrt {
+namespace {
+
+// The engine puts its gestures on the view itself; the zoom is one of them.
+GtkGestureZoom* findZoomGesture(GtkWidget* widget) {
+    GListModel* controllers = gtk_widget_observe_controllers(widget);
+    GtkGestureZoom* found = nullptr;
+    const guint count = g_list_model_get_n_items(controllers);
+    for (guint i = 0; i < count && !found; ++i) {
+        auto controller = GObjectPtr<GObject>::adopt(static_cast<GObject*>(g_list_model_get_item(controllers, i)));
+        if (GTK_IS_GESTURE_ZOOM(controller.get())) found = GTK_GESTURE_ZOOM(controller.get());
+    }
+    g_object_unref(controllers);
+    // The view keeps its controllers: the pointer outlives the list.
+    return found;
+}
+
+}  // namespace
+
+GtkZoomGestureRecognizer::GtkZoomGestureRecognizer(GtkGestureZoom* gesture)
+    : gesture_(GObjectPtr<GtkEventController>::retain(GTK_EVENT_CONTROLLER(gesture))),
+      enabledPhase_(gtk_event_controller_get_propagation_phase(gesture_.get())) {}
+
+void GtkZoomGestureRecognizer::setEnabled(bool enabled) {
+    // GTK resets a controller it stops feeding, ending the gesture under way.
+    gtk_event_controller_set_propagation_phase(gesture_.get(), enabled ? enabledPhase_ : GTK_PHASE_NONE);
+}
+
+bool GtkZoomGestureRecognizer::isEnabled() const {
+    return gtk_event_controller_get_propagation_phase(gesture_.get()) != GTK_PHASE_NONE;
+}
+
+WebKitScrollView::WebKitScrollView(WebKitWebView* view, std::function<std::shared_ptr<platform::View>()> zoomedView)
+    : zoomedView_(std::move(zoomedView)) {
+    GtkGestureZoom* zoom = findZoomGesture(GTK_WIDGET(view));
+    if (!zoom) return;
+    pinch_.emplace(zoom);
+    zoomBegin_ = connectSignal<void(GtkGesture*, GdkEventSequence*)>(
+        zoom, "begin", [this](GtkGesture*, GdkEventSequence*) { zoomBegan(); });
+}
+
+void WebKitScrollView::zoomBegan() {
+    auto delegate = delegate_.lock();
+    if (!delegate) return;
+    delegate->scrollViewWillBeginZooming(*this, zoomedView_ ? zoomedView_() : nullptr);
+}
+
+}  // namespace linuxrt

@@ -42,8 +42,11 @@ protected:
     }
 };
 
-TEST_F(PopupsTest, WindowOpenShowsAPopUpWithCloseAndItsWindowCloseTakesItAway) {
-    ChildProcess& app = launchApp("/e2e/popup_opener.html?mode=selfclose");
+// By window.open() and by a link to a new window.
+class PopupsOpenedTest : public PopupsTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PopupsOpenedTest, ShowsAPopUpWithCloseThatItsWindowCloseTakesAway) {
+    ChildProcess& app = launchApp(std::string("/e2e/popup_opener.html?mode=selfclose&via=") + GetParam());
     ASSERT_TRUE(app.waitForLineEqual(Stream::out, "New POPUP Call", kPageTimeout));
     const auto shown = service().waitForReport("popup", [](std::string_view text) { return startsWith(text, "shown"); },
                                                kPageTimeout);
@@ -64,6 +67,8 @@ TEST_F(PopupsTest, WindowOpenShowsAPopUpWithCloseAndItsWindowCloseTakesItAway) {
                                         closing->position));
     EXPECT_FALSE(app.waitForExit(0ms)) << "the app ended";
 }
+
+INSTANTIATE_TEST_SUITE_P(Via, PopupsOpenedTest, ::testing::Values("open", "link"));
 
 TEST_F(PopupsTest, CloseHidesThePopUpWithItsPageStillLoadedUntilItAsksToClose) {
     ChildProcess& app = launchApp("/e2e/popup_opener.html?mode=whenhidden");

@@ -32,9 +32,9 @@ bool GtkZoomGestureRecognizer::isEnabled() const {
     return gtk_event_controller_get_propagation_phase(gesture_.get()) != GTK_PHASE_NONE;
 }
 
-WebKitScrollView::WebKitScrollView(WebKitWebView* view, std::function<std::shared_ptr<platform::View>()> zoomedView)
+WebKitScrollView::WebKitScrollView(GtkWidget* view, std::function<std::shared_ptr<platform::View>()> zoomedView)
     : zoomedView_(std::move(zoomedView)) {
-    GtkGestureZoom* zoom = findZoomGesture(GTK_WIDGET(view));
+    GtkGestureZoom* zoom = findZoomGesture(view);
     if (!zoom) return;
     pinch_.emplace(zoom);
     zoomBegin_ = connectSignal<void(GtkGesture*, GdkEventSequence*)>(

@@ -33,8 +33,9 @@ private:
 // the scroll view's delegate hears when one begins.
 class WebKitScrollView final : public platform::ScrollView {
 public:
+    // `view` is the web view's widget, which carries the engine's gestures;
     // `zoomedView` answers the view a pinch zooms (the web view itself).
-    WebKitScrollView(WebKitWebView* view, std::function<std::shared_ptr<platform::View>()> zoomedView);
+    WebKitScrollView(GtkWidget* view, std::function<std::shared_ptr<platform::View>()> zoomedView);
 
     void setBounces(bool bounces) override { bounces_ = bounces; }
     bool bounces() const { return bounces_; }

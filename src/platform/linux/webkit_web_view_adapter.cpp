@@ -99,7 +99,7 @@ WebKitWebViewAdapter::WebKitWebViewAdapter(WebKitWebView* view, GObjectPtr<GtkWi
       view_(GObjectPtr<WebKitWebView>::retain(view)),
       configuration_(view),
       // The scroll view belongs to this adapter: it cannot outlive it.
-      scrollView_(view, [this] { return std::static_pointer_cast<platform::View>(self()); }),
+      scrollView_(GTK_WIDGET(view), [this] { return std::static_pointer_cast<platform::View>(self()); }),
       loadTimeout_(view) {}
 
 WebKitWebViewAdapter::~WebKitWebViewAdapter() = default;

@@ -1,6 +1,9 @@
 #!/usr/bin/python3
 """Presses buttons of the app's dialogs through the accessibility tree, as a
-person would, one name after the other: usage press_buttons.py NAME..."""
+person would, one name after the other: usage press_buttons.py NAME...
+An argument key:KEY (key:Return, key:space, key:Escape) presses that key on
+the keyboard instead, for whatever has the focus (a page's focused button:
+the web content is not in the app's accessibility tree)."""
 import sys
 import time
 
@@ -25,22 +28,45 @@ def buttons(node):
     return found
 
 
+def usable(button):
+    # A button that cannot be pressed yet (a paste button before the clipboard
+    # is read) is waited for, not pressed in vain.
+    try:
+        return button.get_state_set().contains(Atspi.StateType.SENSITIVE)
+    except Exception:
+        return False
+
+
 def press(name, timeout):
     deadline = time.time() + timeout
     while time.time() < deadline:
         for button in buttons(Atspi.get_desktop(0)):
-            # GTK names a button after its label, sometimes twice ("확인 확인").
-            label = button.get_name() or ''
-            if label == name or label.split(' ')[0] == name:
+            # GTK names a button after its label, sometimes twice ("확인 확인",
+            # "_Cancel Cancel" with the mnemonic's underscore).
+            label = (button.get_name() or '').replace('_', '')
+            named = label in (name, f'{name} {name}') or label.split(' ')[0] == name
+            if named and usable(button):
                 Atspi.Accessible.get_action_iface(button).do_action(0)
                 return True
         time.sleep(0.2)
     return False
 
 
+KEYS = {'Return': 0xff0d, 'Escape': 0xff1b, 'space': 0x20}
+
+
+def press_key(name):
+    keysym = KEYS.get(name)
+    return keysym is not None and Atspi.generate_keyboard_event(keysym, None, Atspi.KeySynthType.SYM)
+
+
 def main():
     for name in sys.argv[1:]:
-        if not press(name, 20):
+        if name.startswith('key:'):
+            if not press_key(name[4:]):
+                print(f'no key {name[4:]!r}', flush=True)
+                return 1
+        elif not press(name, 20):
             print(f'no button {name!r}', flush=True)
             return 1
         print(f'pressed {name}', flush=True)

@@ -119,6 +119,9 @@ void WebKitWebViewAdapter::connectSignals() {
         [this](WebKitWebView*, WebKitScriptDialog* dialog) { return scriptDialog(dialog); }));
     connections_.push_back(
         connectSignal<void(WebKitWebView*)>(view, "close", [this](WebKitWebView*) { closeRequested(); }));
+    connections_.push_back(connectSignal<gboolean(WebKitWebView*, WebKitFileChooserRequest*)>(
+        view, "run-file-chooser", FALSE,
+        [this](WebKitWebView*, WebKitFileChooserRequest* request) { return runFileChooser(request); }));
     connections_.push_back(connectSignal<void(WebKitWebView*, WebKitWebProcessTerminationReason)>(
         view, "web-process-terminated", [](WebKitWebView*, WebKitWebProcessTerminationReason reason) {
             g_warning("the web process ended: %s",
@@ -323,6 +326,11 @@ bool WebKitWebViewAdapter::scriptDialog(WebKitScriptDialog* dialog) {
 void WebKitWebViewAdapter::closeRequested() {
     auto keepAlive = self();
     if (auto delegate = uiDelegate_.lock()) delegate->webViewDidClose(keepAlive);
+}
+
+bool WebKitWebViewAdapter::runFileChooser(WebKitFileChooserRequest* request) {
+    auto keepAlive = self();
+    return imageFileChooser_.run(request, keepAlive);
 }
 
 void WebKitWebViewAdapter::downloadStarted(WebKitDownload* download) {

@@ -1,0 +1,73 @@
+// A page's photo field opens the app's image picker, a native file chooser;
+// a person answers it, and the page's field receives the picked file.
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app_fixture.h"
+
+namespace e2e {
+namespace {
+
+class PhotoPickerTest : public AppTest {
+protected:
+    // Opens the picker from the page and presses `presses` in it, as a person would.
+    void pickThroughThePage(const std::vector<std::string>& presses) {
+        ASSERT_TRUE(service().waitForReport("photo", [](std::string_view text) { return text == "ready"; },
+                                            kPageTimeout))
+            << "the probe page did not load";
+        std::vector<std::string> argv{"/usr/bin/python3", VANTORELL_E2E_SOURCE_DIR "/press_buttons.py",
+                                      "key:Return"};
+        argv.insert(argv.end(), presses.begin(), presses.end());
+        std::string error;
+        auto person = ChildProcess::start({argv, {}, {}}, error);
+        ASSERT_TRUE(person) << error;
+        const auto pressed = person->waitForExit(kExitTimeout);
+        ASSERT_TRUE(pressed && pressed->exited && pressed->code == 0) << person->transcript();
+    }
+
+    std::optional<DemoService::Report> pageResult() {
+        return service().waitForReport("photo", [](std::string_view text) { return text != "ready"; },
+                                       kPageTimeout);
+    }
+};
+
+TEST_F(PhotoPickerTest, TheClipboardsImageReachesTheFieldAsAJpegFile) {
+    std::string error;
+    auto clipboard =
+        ChildProcess::start({{"/usr/bin/python3", VANTORELL_E2E_SOURCE_DIR "/clipboard_image.py"}, {}, {}}, error);
+    ASSERT_TRUE(clipboard) << error;
+    ASSERT_TRUE(clipboard->waitForLineEqual(Stream::out, "clipboard ready", kPageTimeout)) << clipboard->transcript();
+
+    ChildProcess& app = launchApp("/e2e/photo_upload.html");
+    pickThroughThePage({"Paste image"});
+
+    const auto result = pageResult();
+    ASSERT_TRUE(result) << "the page's field received nothing";
+    // NAME TYPE SIZE: a fresh UUID as the name, a JPEG with content.
+    static const std::regex kJpegFile(
+        R"(([0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12})\.jpeg image/jpeg ([0-9]+))");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(result->text, match, kJpegFile)) << result->text;
+    EXPECT_GT(std::stoull(match[2].str()), 0u);
+
+    EXPECT_TRUE(app.waitForLineEqual(Stream::out, "present imagePicker", kPageTimeout));
+    const auto photoURL = app.waitForLine(
+        Stream::out, [](std::string_view line) { return line.starts_with("photoURL : "); }, kPageTimeout);
+    ASSERT_TRUE(photoURL);
+    EXPECT_TRUE(photoURL->starts_with("photoURL : file:///")) << *photoURL;
+    EXPECT_TRUE(photoURL->ends_with("/" + match[1].str() + ".jpeg")) << *photoURL;
+}
+
+TEST_F(PhotoPickerTest, ClosingThePickerLeavesTheFieldEmpty) {
+    ChildProcess& app = launchApp("/e2e/photo_upload.html");
+    pickThroughThePage({"Cancel"});
+
+    const auto result = pageResult();
+    ASSERT_TRUE(result) << "the page was not told the pick ended";
+    EXPECT_EQ(result->text, "cancelled");
+    EXPECT_TRUE(app.waitForLineEqual(Stream::out, "present imagePicker", kPageTimeout));
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,5 +1,6 @@
 // A page's photo field opens the app's image picker, a native file chooser;
 // a person answers it, and the page's field receives the picked file.
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -57,6 +58,24 @@ TEST_F(PhotoPickerTest, TheClipboardsImageReachesTheFieldAsAJpegFile) {
     ASSERT_TRUE(photoURL);
     EXPECT_TRUE(photoURL->starts_with("photoURL : file:///")) << *photoURL;
     EXPECT_TRUE(photoURL->ends_with("/" + match[1].str() + ".jpeg")) << *photoURL;
+}
+
+TEST_F(PhotoPickerTest, AFileChosenInTheChooserReachesTheFieldAsItIs) {
+    const std::filesystem::path photo = std::filesystem::path(VANTORELL_DEMO_SITE_DIR) / "files" / "photo.jpg";
+    ASSERT_TRUE(std::filesystem::is_regular_file(photo)) << photo;
+
+    ChildProcess& app = launchApp("/e2e/photo_upload.html");
+    // Typing a path in the chooser opens its location entry; Return opens the file.
+    pickThroughThePage({"wait:Cancel", "type:" + photo.string(), "key:Return"});
+
+    const auto result = pageResult();
+    ASSERT_TRUE(result) << "the page's field received nothing";
+    EXPECT_EQ(result->text, "photo.jpg image/jpeg " + std::to_string(std::filesystem::file_size(photo)));
+    EXPECT_TRUE(app.waitForLineEqual(Stream::out, "present imagePicker", kPageTimeout));
+    // The file went to the page as it was: nothing was written in its place.
+    EXPECT_TRUE(app.waitForLine(
+        Stream::out, [](std::string_view line) { return line.starts_with("complete! "); }, kPageTimeout));
+    for (const auto& line : app.lines(Stream::out)) EXPECT_FALSE(line.starts_with("photoURL : ")) << line;
 }
 
 TEST_F(PhotoPickerTest, ClosingThePickerLeavesTheFieldEmpty) {

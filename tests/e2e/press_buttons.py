@@ -3,7 +3,9 @@
 person would, one name after the other: usage press_buttons.py NAME...
 An argument key:KEY (key:Return, key:space, key:Escape) presses that key on
 the keyboard instead, for whatever has the focus (a page's focused button:
-the web content is not in the app's accessibility tree)."""
+the web content is not in the app's accessibility tree), type:TEXT types
+TEXT on the keyboard, and wait:NAME waits for a button NAME without pressing
+it (for a dialog to be up before typing into it)."""
 import sys
 import time
 
@@ -37,7 +39,7 @@ def usable(button):
         return False
 
 
-def press(name, timeout):
+def press(name, timeout, really=True):
     deadline = time.time() + timeout
     while time.time() < deadline:
         for button in buttons(Atspi.get_desktop(0)):
@@ -46,7 +48,8 @@ def press(name, timeout):
             label = (button.get_name() or '').replace('_', '')
             named = label in (name, f'{name} {name}') or label.split(' ')[0] == name
             if named and usable(button):
-                Atspi.Accessible.get_action_iface(button).do_action(0)
+                if really:
+                    Atspi.Accessible.get_action_iface(button).do_action(0)
                 return True
         time.sleep(0.2)
     return False
@@ -65,6 +68,14 @@ def main():
         if name.startswith('key:'):
             if not press_key(name[4:]):
                 print(f'no key {name[4:]!r}', flush=True)
+                return 1
+        elif name.startswith('type:'):
+            if not Atspi.generate_keyboard_event(0, name[5:], Atspi.KeySynthType.STRING):
+                print(f'could not type {name[5:]!r}', flush=True)
+                return 1
+        elif name.startswith('wait:'):
+            if not press(name[5:], 20, really=False):
+                print(f'no button {name[5:]!r}', flush=True)
                 return 1
         elif not press(name, 20):
             print(f'no button {name!r}', flush=True)

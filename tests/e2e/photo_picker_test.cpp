@@ -88,5 +88,25 @@ TEST_F(PhotoPickerTest, ClosingThePickerLeavesTheFieldEmpty) {
     EXPECT_TRUE(app.waitForLineEqual(Stream::out, "present imagePicker", kPageTimeout));
 }
 
+// Fields that take more than images keep the engine's own file chooser.
+class OtherFileFieldTest : public PhotoPickerTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(OtherFileFieldTest, OpensTheEnginesChooserAndNotThePicker) {
+    ChildProcess& app = launchApp("/e2e/photo_upload.html?accept=" + GetParam());
+    pickThroughThePage({"Cancel"});
+
+    const auto result = pageResult();
+    ASSERT_TRUE(result) << "the page was not told the chooser closed";
+    EXPECT_EQ(result->text, "cancelled");
+    for (const auto& line : app.lines(Stream::out)) EXPECT_NE(line, "present imagePicker");
+}
+
+// No accept at all, and images mixed with another type (the app encodes the
+// base URL's query itself: written as the page reads it).
+INSTANTIATE_TEST_SUITE_P(Accepts, OtherFileFieldTest, ::testing::Values("", "image/png,application/pdf"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             return info.param.empty() ? std::string("Nothing") : std::string("ImagesAndPdf");
+                         });
+
 }  // namespace
 }  // namespace e2e

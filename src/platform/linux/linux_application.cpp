@@ -76,8 +76,10 @@ struct Services {
         presenter.addHandler([this](const std::shared_ptr<platform::PresentableController>& controller,
                                     GtkWindow* parent) { return presentShareSheet(controller, parent, log); });
         presenter.addHandler(presentAlertDialog);
-        presenter.addHandler([this](const std::shared_ptr<platform::PresentableController>& controller,
-                                    GtkWindow* parent) { return presentImagePicker(controller, parent, log, imageCodec); });
+        presenter.addHandler(
+            [this](const std::shared_ptr<platform::PresentableController>& controller, GtkWindow* parent) {
+                return presentImagePicker(controller, parent, log, imageCodec);
+            });
     }
 
     StdoutLog log;

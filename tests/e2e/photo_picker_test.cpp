@@ -1,5 +1,7 @@
 // A page's photo field opens the app's image picker, a native file chooser;
 // a person answers it, and the page's field receives the picked file.
+#include <signal.h>
+
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -86,6 +88,19 @@ TEST_F(PhotoPickerTest, ClosingThePickerLeavesTheFieldEmpty) {
     ASSERT_TRUE(result) << "the page was not told the pick ended";
     EXPECT_EQ(result->text, "cancelled");
     EXPECT_TRUE(app.waitForLineEqual(Stream::out, "present imagePicker", kPageTimeout));
+}
+
+// The open chooser, its picker and the engine's waiting request all go with
+// the app; under the sanitizers a use after free on the way would fail the exit.
+TEST_F(PhotoPickerTest, QuittingWhileThePickerIsOpenEndsCleanly) {
+    ChildProcess& app = launchApp("/e2e/photo_upload.html");
+    pickThroughThePage({"wait:Cancel"});
+    ASSERT_TRUE(app.waitForLineEqual(Stream::out, "present imagePicker", kPageTimeout));
+
+    ASSERT_EQ(kill(app.pid(), SIGTERM), 0);
+    const auto ended = app.waitForExit(kExitTimeout);
+    ASSERT_TRUE(ended) << "the app did not quit";
+    EXPECT_TRUE(ended->exited && ended->code == 0) << ended->describe();
 }
 
 // Fields that take more than images keep the engine's own file chooser.

@@ -4,6 +4,8 @@
 
 namespace platform {
 
+class ViewControllerBase;
+
 struct Rect {
     double x = 0;
     double y = 0;
@@ -34,6 +36,14 @@ public:
     virtual void setAutoresizingMask(unsigned mask) = 0;
     virtual void setHidden(bool hidden) = 0;
     virtual bool isHidden() const = 0;
+
+    // The controller whose root view this is: the next responder after the
+    // view itself. Held weakly, as the controller owns its view.
+    std::shared_ptr<ViewControllerBase> viewController() const { return viewController_.lock(); }
+    void setViewController(std::weak_ptr<ViewControllerBase> controller) { viewController_ = std::move(controller); }
+
+private:
+    std::weak_ptr<ViewControllerBase> viewController_;
 };
 
 }  // namespace platform

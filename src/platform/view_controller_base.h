@@ -10,8 +10,9 @@
 namespace platform {
 
 // The toolkit's view controller: owns its root view, loads it from an
-// interface file on first use and connects the file's outlets.
-class ViewControllerBase {
+// interface file on first use and connects the file's outlets. Controllers
+// live in a std::shared_ptr, so that their root view can name them weakly.
+class ViewControllerBase : public std::enable_shared_from_this<ViewControllerBase> {
 public:
     ViewControllerBase(InterfaceLoader& loader, Presenter& presenter, std::string interfaceName)
         : loader_(loader), presenter_(presenter), interfaceName_(std::move(interfaceName)) {}
@@ -50,5 +51,10 @@ private:
     std::string interfaceName_;
     std::shared_ptr<View> view_;
 };
+
+// Walks the responder chain up from `view` (the view, then its superviews)
+// to the first controller that owns one of them as its root view; null when
+// the view is in no controller's hierarchy.
+std::shared_ptr<ViewControllerBase> viewControllerForView(std::shared_ptr<View> view);
 
 }  // namespace platform

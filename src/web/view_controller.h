@@ -24,9 +24,16 @@ class ViewController : public platform::ViewControllerBase,
                        public platform::ScriptMessageHandler,
                        public platform::ScrollViewDelegate,
                        public platform::DownloadDelegate,
-                       public platform::ImagePickerControllerDelegate,
-                       public std::enable_shared_from_this<ViewController> {
+                       public platform::ImagePickerControllerDelegate {
 public:
+    // The base shares this controller; these give it back as its own type.
+    std::shared_ptr<ViewController> shared_from_this() {
+        return std::static_pointer_cast<ViewController>(platform::ViewControllerBase::shared_from_this());
+    }
+    std::weak_ptr<ViewController> weak_from_this() {
+        return std::static_pointer_cast<ViewController>(platform::ViewControllerBase::weak_from_this().lock());
+    }
+
     // Built by the platform from the main interface file.
     static std::shared_ptr<ViewController> initWithCoder(platform::Context& context, const std::string& interfaceName);
     // Built directly by code (nothing in the system does).

@@ -15,6 +15,20 @@ ChildProcess::Options appOptions(std::vector<std::string> arguments) {
     return {std::move(arguments), {{"ASAN_OPTIONS", asanOptions}}, {}};
 }
 
+bool actAsPerson(const std::string& script, const std::vector<std::string>& arguments, std::string& transcript) {
+    std::vector<std::string> argv{"/usr/bin/python3", std::string(VANTORELL_E2E_SOURCE_DIR "/") + script};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::string error;
+    auto person = ChildProcess::start({argv, {}, {}}, error);
+    if (!person) {
+        transcript = error;
+        return false;
+    }
+    const auto status = person->waitForExit(kExitTimeout);
+    transcript = person->transcript();
+    return status && status->exited && status->code == 0;
+}
+
 void AppTest::SetUp() {
     std::string error;
     service_ = DemoService::start(error);

@@ -27,6 +27,12 @@ inline constexpr std::chrono::milliseconds kExitTimeout = 30s;
 // The arguments and environment the app is started with in these tests.
 ChildProcess::Options appOptions(std::vector<std::string> arguments);
 
+// Runs one of the scripts beside these tests that look at and act on the
+// app's widgets through the accessibility tree, as a person would
+// (press_buttons.py, wait_button.py); true when it did all it was asked.
+// `transcript` gets what it printed.
+bool actAsPerson(const std::string& script, const std::vector<std::string>& arguments, std::string& transcript);
+
 // Each case: its own data dir and its own demo service. The app's runs are kept
 // to the end of the case, so a failure shows everything every process printed.
 class AppTest : public ::testing::Test {

@@ -24,13 +24,8 @@ TEST_P(DialogsTest, ThePageGetsTheAnswerOfEachButton) {
     ChildProcess& app = launchApp("/e2e/dialogs.html");
     ASSERT_TRUE(app.waitForLineEqual(Stream::out, "CONFriM CALL", kPageTimeout));
 
-    std::vector<std::string> argv{"/usr/bin/python3", VANTORELL_E2E_SOURCE_DIR "/press_buttons.py"};
-    argv.insert(argv.end(), GetParam().presses.begin(), GetParam().presses.end());
-    std::string error;
-    auto person = ChildProcess::start({argv, {}, {}}, error);
-    ASSERT_TRUE(person) << error;
-    const auto pressed = person->waitForExit(kExitTimeout);
-    ASSERT_TRUE(pressed && pressed->exited && pressed->code == 0) << person->transcript();
+    std::string transcript;
+    ASSERT_TRUE(actAsPerson("press_buttons.py", GetParam().presses, transcript)) << transcript;
 
     const auto report = service().waitForReport("dialogs", [](std::string_view) { return true; }, kPageTimeout);
     ASSERT_TRUE(report) << "the page's script did not go on after the alert";

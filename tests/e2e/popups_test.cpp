@@ -11,22 +11,6 @@
 namespace e2e {
 namespace {
 
-// Runs one of the scripts that look at and press the app's widgets through the
-// accessibility tree; true when it did what it was asked.
-bool person(const std::string& script, const std::vector<std::string>& arguments, std::string& transcript) {
-    std::vector<std::string> argv{"/usr/bin/python3", std::string(VANTORELL_E2E_SOURCE_DIR "/") + script};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::string error;
-    auto process = ChildProcess::start({argv, {}, {}}, error);
-    if (!process) {
-        transcript = error;
-        return false;
-    }
-    const auto status = process->waitForExit(kExitTimeout);
-    transcript = process->transcript();
-    return status && status->exited && status->code == 0;
-}
-
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 class PopupsTest : public AppTest {
@@ -54,12 +38,12 @@ TEST_P(PopupsOpenedTest, ShowsAPopUpWithCloseThatItsWindowCloseTakesAway) {
     EXPECT_TRUE(startsWith(shown->text, "shown visible")) << shown->text;
 
     std::string transcript;
-    EXPECT_TRUE(person("wait_button.py", {"Close", "shown"}, transcript)) << transcript;
+    EXPECT_TRUE(actAsPerson("wait_button.py", {"Close", "shown"}, transcript)) << transcript;
 
     const auto closing =
         service().waitForReport("popup", [](std::string_view text) { return text == "closing"; }, kPageTimeout);
     ASSERT_TRUE(closing);
-    EXPECT_TRUE(person("wait_button.py", {"Close", "gone"}, transcript)) << transcript;
+    EXPECT_TRUE(actAsPerson("wait_button.py", {"Close", "gone"}, transcript)) << transcript;
     expectNoLifeAfterClose();
 
     // The opener asked to close its own window too: it is still there.
@@ -76,13 +60,13 @@ TEST_F(PopupsTest, CloseHidesThePopUpWithItsPageStillLoadedUntilItAsksToClose) {
                                         kPageTimeout));
 
     std::string transcript;
-    ASSERT_TRUE(person("press_buttons.py", {"Close"}, transcript)) << transcript;
+    ASSERT_TRUE(actAsPerson("press_buttons.py", {"Close"}, transcript)) << transcript;
     // Off the screen, the page goes on: it sees itself hidden and asks to close.
     EXPECT_TRUE(service().waitForReport("popup", [](std::string_view text) { return text == "visibility hidden"; },
                                         kPageTimeout));
     ASSERT_TRUE(
         service().waitForReport("popup", [](std::string_view text) { return text == "closing"; }, kPageTimeout));
-    EXPECT_TRUE(person("wait_button.py", {"Close", "gone"}, transcript)) << transcript;
+    EXPECT_TRUE(actAsPerson("wait_button.py", {"Close", "gone"}, transcript)) << transcript;
     expectNoLifeAfterClose();
     EXPECT_FALSE(app.waitForExit(0ms)) << "the app ended";
 }

@@ -1,8 +1,15 @@
 #!/usr/bin/python3
 """Presses buttons of the app's dialogs through the accessibility tree, as a
-person would, one name after the other: usage press_buttons.py STEP...
-where a STEP is a button's NAME, or text=VALUE to replace what the dialog's
-text field holds with VALUE (through the field's editable-text interface)."""
+person would, one step after the other: usage press_buttons.py STEP...
+A STEP is a button's NAME, or
+  text=VALUE  replaces what the dialog's text field holds with VALUE (through
+              the field's editable-text interface);
+  key:KEY     presses KEY (Return, space, Escape) on the keyboard, for whatever
+              has the focus (a page's focused button: the web content is not
+              in the app's accessibility tree);
+  type:TEXT   types TEXT on the keyboard;
+  wait:NAME   waits for a button NAME without pressing it (for a dialog to be
+              up before typing into it)."""
 import sys
 import time
 
@@ -28,20 +35,31 @@ def buttons(node):
 
 
 def named(button, name):
-    # GTK names a button after its label, sometimes twice ("확인 확인").
+    # GTK names a button after its label, sometimes twice ("확인 확인",
+    # "_Cancel Cancel" with the mnemonic's underscore).
     try:
-        label = button.get_name() or ''
+        label = (button.get_name() or '').replace('_', '')
     except Exception:
         return False
-    return label == name or label.split(' ')[0] == name
+    return label in (name, f'{name} {name}') or label.split(' ')[0] == name
 
 
-def press(name, timeout):
+def usable(button):
+    # A button that cannot be pressed yet (a paste button before the clipboard
+    # is read) is waited for, not pressed in vain.
+    try:
+        return button.get_state_set().contains(Atspi.StateType.SENSITIVE)
+    except Exception:
+        return False
+
+
+def press(name, timeout, really=True):
     deadline = time.time() + timeout
     while time.time() < deadline:
         for button in buttons(Atspi.get_desktop(0)):
-            if named(button, name):
-                Atspi.Accessible.get_action_iface(button).do_action(0)
+            if named(button, name) and usable(button):
+                if really:
+                    Atspi.Accessible.get_action_iface(button).do_action(0)
                 return True
         time.sleep(0.2)
     return False
@@ -72,18 +90,35 @@ def enter_text(value, timeout):
     return False
 
 
+KEYS = {'Return': 0xff0d, 'Escape': 0xff1b, 'space': 0x20}
+
+
+def press_key(name):
+    keysym = KEYS.get(name)
+    return keysym is not None and Atspi.generate_keyboard_event(keysym, None, Atspi.KeySynthType.SYM)
+
+
+def step(name):
+    """Does one step; an error text when it could not be done."""
+    if name.startswith('text='):
+        return None if enter_text(name[len('text='):], 20) else f'no text field for {name!r}'
+    if name.startswith('key:'):
+        return None if press_key(name[4:]) else f'no key {name[4:]!r}'
+    if name.startswith('type:'):
+        typed = Atspi.generate_keyboard_event(0, name[5:], Atspi.KeySynthType.STRING)
+        return None if typed else f'could not type {name[5:]!r}'
+    if name.startswith('wait:'):
+        return None if press(name[5:], 20, really=False) else f'no button {name[5:]!r}'
+    return None if press(name, 20) else f'no button {name!r}'
+
+
 def main():
     for name in sys.argv[1:]:
-        if name.startswith('text='):
-            if not enter_text(name[len('text='):], 20):
-                print(f'no text field for {name!r}', flush=True)
-                return 1
-            print(f'entered {name}', flush=True)
-            continue
-        if not press(name, 20):
-            print(f'no button {name!r}', flush=True)
+        error = step(name)
+        if error:
+            print(error, flush=True)
             return 1
-        print(f'pressed {name}', flush=True)
+        print(f'done {name}', flush=True)
         # The pressed dialog goes away before the next one is looked for.
         time.sleep(0.5)
     return 0

@@ -22,6 +22,7 @@
 #include "platform/linux/glib_main_queue.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/gtk_builder_interface_loader.h"
+#include "platform/linux/gtk_file_chooser_image_picker.h"
 #include "platform/linux/gtk_alert_dialog.h"
 #include "platform/linux/gtk_presenter.h"
 #include "platform/linux/gtk_view_factory.h"
@@ -75,6 +76,10 @@ struct Services {
         presenter.addHandler([this](const std::shared_ptr<platform::PresentableController>& controller,
                                     GtkWindow* parent) { return presentShareSheet(controller, parent, log); });
         presenter.addHandler(presentAlertDialog);
+        presenter.addHandler(
+            [this](const std::shared_ptr<platform::PresentableController>& controller, GtkWindow* parent) {
+                return presentImagePicker(controller, parent, log, imageCodec);
+            });
     }
 
     StdoutLog log;

@@ -134,6 +134,9 @@ void WebKitWebViewAdapter::connectSignals() {
         [this](WebKitWebView*, WebKitNavigationAction* action) { return createRequested(action); }));
     connections_.push_back(
         connectSignal<void(WebKitWebView*)>(view, "close", [this](WebKitWebView*) { closeRequested(); }));
+    connections_.push_back(connectSignal<gboolean(WebKitWebView*, WebKitFileChooserRequest*)>(
+        view, "run-file-chooser", FALSE,
+        [this](WebKitWebView*, WebKitFileChooserRequest* request) { return runFileChooser(request); }));
     connections_.push_back(connectSignal<void(WebKitWebView*, WebKitWebProcessTerminationReason)>(
         view, "web-process-terminated", [](WebKitWebView*, WebKitWebProcessTerminationReason reason) {
             g_warning("the web process ended: %s",
@@ -361,6 +364,11 @@ GtkWidget* WebKitWebViewAdapter::createRequested(WebKitNavigationAction* action)
 void WebKitWebViewAdapter::closeRequested() {
     auto keepAlive = self();
     if (auto delegate = uiDelegate_.lock()) delegate->webViewDidClose(keepAlive);
+}
+
+bool WebKitWebViewAdapter::runFileChooser(WebKitFileChooserRequest* request) {
+    auto keepAlive = self();
+    return imageFileChooser_.run(request, keepAlive);
 }
 
 void WebKitWebViewAdapter::downloadStarted(WebKitDownload* download) {

@@ -13,6 +13,7 @@
 #include "platform/web_view.h"
 #include "platform/linux/gtk_widget_view.h"
 #include "platform/linux/signal_connection.h"
+#include "platform/linux/webkit_image_file_chooser.h"
 #include "platform/linux/webkit_load_timeout.h"
 #include "platform/linux/webkit_scroll_view.h"
 #include "platform/linux/webkit_web_view_configuration.h"
@@ -63,6 +64,7 @@ private:
     GtkWidget* createRequested(WebKitNavigationAction* action);
     void closeRequested();
     void downloadStarted(WebKitDownload* download);
+    bool runFileChooser(WebKitFileChooserRequest* request);
 
     GObjectPtr<WebKitWebView> view_;
     WebKitWebViewConfigurationAdapter configuration_;
@@ -78,6 +80,7 @@ private:
     // starts the download they asked for.
     std::deque<std::pair<std::string, platform::NavigationResponse>> responseDownloads_;
     std::deque<std::pair<std::string, platform::NavigationAction>> actionDownloads_;
+    WebKitImageFileChooser imageFileChooser_;
     std::vector<SignalConnection> connections_;
 };
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "download_endpoints.h"
+#include "upload_endpoint.h"
 #include "static_files.h"
 
 namespace demo {
@@ -78,6 +79,7 @@ DemoServer::DemoServer(std::filesystem::path root)
     soup_server_add_handler(server_.get(), "/__report", &DemoServer::onReport, this, nullptr);
     soup_server_add_handler(server_.get(), "/__set-cookie", &DemoServer::onSetCookie, this, nullptr);
     addDownloadEndpoints(server_.get());
+    addUploadEndpoint(server_.get());
 }
 
 std::optional<std::uint16_t> DemoServer::listen(std::uint16_t port, std::string& error) {

@@ -118,5 +118,22 @@ TEST_F(DemoServiceTest, ReportPrintsOneLinePerReport) {
     EXPECT_TRUE(service_->process().waitForLineEqual(Stream::out, "report: 한글 ok", kRequestTimeout));
 }
 
+TEST_F(DemoServiceTest, UploadAnswersTheNameTypeAndSizeOfEachFileItGot) {
+    const std::string jpeg(1234, '\xff');
+    const std::string body =
+        "--b0undary\r\nContent-Disposition: form-data; name=\"caption\"\r\n\r\nnot a file\r\n"
+        "--b0undary\r\nContent-Disposition: form-data; name=\"photo\"; filename=\"A1.jpeg\"\r\n"
+        "Content-Type: image/jpeg\r\n\r\n" + jpeg + "\r\n--b0undary--\r\n";
+    const auto uploaded = request("POST /__upload HTTP/1.0\r\nContent-Type: multipart/form-data; boundary=b0undary\r\n"
+                                  "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    ASSERT_TRUE(uploaded);
+    EXPECT_EQ(uploaded->status, 200);
+    EXPECT_EQ(uploaded->body, R"([{"field":"photo","name":"A1.jpeg","size":1234,"type":"image/jpeg"}])");
+
+    const auto notAForm = request("POST /__upload HTTP/1.0\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nhi");
+    ASSERT_TRUE(notAForm);
+    EXPECT_EQ(notAForm->status, 400);
+}
+
 }  // namespace
 }  // namespace e2e

@@ -49,6 +49,10 @@ TEST_F(PhotoPickerTest, TheClipboardsImageReachesTheFieldAsAJpegFile) {
     std::smatch match;
     ASSERT_TRUE(std::regex_match(result->text, match, kJpegFile)) << result->text;
     EXPECT_GT(std::stoull(match[2].str()), 0u);
+    // The page can send what it got: the service receives the same file.
+    const auto uploaded = service().waitForReport("uploaded", [](std::string_view) { return true; }, kPageTimeout);
+    ASSERT_TRUE(uploaded);
+    EXPECT_EQ(uploaded->text, result->text);
 
     EXPECT_TRUE(app.waitForLineEqual(Stream::out, "present imagePicker", kPageTimeout));
     const auto photoURL = app.waitForLine(

@@ -17,13 +17,7 @@
   'use strict';
 
   var params = new URLSearchParams(location.search);
-  var queue = Promise.resolve();
-
-  function report(text) {
-    queue = queue.then(function () {
-      return fetch('/__report', { method: 'POST', headers: { 'Content-Type': 'text/plain' }, body: text });
-    }).catch(function () {});
-  }
+  var report = E2eReport.send;
 
   window.onReceivedLoginInfo = function (login, refresh, os) {
     report('login ' + login + '|' + refresh + '|' + os);
@@ -64,7 +58,7 @@
     if (posted.length) report('posted ' + posted.join(' '));
     if (params.has('foreignTop')) {
       var target = foreignPage(params.get('foreignTop'), 'top');
-      queue.then(function () { location.href = target; });
+      E2eReport.whenSent(function () { location.href = target; });
     }
   });
 })();

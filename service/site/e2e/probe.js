@@ -12,13 +12,7 @@
 
   var PROBE_NAMES = VantorellBridge.names.concat(['notAHandler']);
   var params = new URLSearchParams(location.search);
-  var queue = Promise.resolve();
-
-  function report(text) {
-    queue = queue.then(function () {
-      return fetch('/__report', { method: 'POST', headers: { 'Content-Type': 'text/plain' }, body: text });
-    }).catch(function () {});
-  }
+  var report = E2eReport.send;
 
   function forgetOnce(name) {
     var key = 'probe-forgot:' + name;
@@ -51,7 +45,7 @@
     if (!once('probe-set:' + pair)) return false;
     document.cookie = pair;
     report('set ' + document.cookie);
-    queue.then(function () { location.reload(); });
+    E2eReport.whenSent(function () { location.reload(); });
     return true;
   }
 
@@ -60,7 +54,7 @@
     if (params.has('set') && setOnceAndReload(params.get('set'))) return;
     if (params.has('go') && once('probe-go')) {
       reportAll();
-      queue.then(function () { location.href = params.get('go'); });
+      E2eReport.whenSent(function () { location.href = params.get('go'); });
       return;
     }
     var left = 40;

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/url.h"
+#include "platform/frame_info.h"
 
 namespace platform {
 
@@ -14,10 +14,10 @@ namespace platform {
 struct ScriptMessage {
     std::string name;
     nlohmann::json body;
-    // The URL of the document in the frame that posted, when the engine can
-    // tell; absent when it cannot.
-    std::optional<URL> frameURL;
-    bool isMainFrame = true;
+    // The frame that posted. Absent only on a runtime that cannot tell frames
+    // apart (its user content controller says so); on one that can, a message
+    // without its frame is not to be trusted.
+    std::optional<FrameInfo> frameInfo;
 };
 
 }  // namespace platform

@@ -5,15 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "platform/frame_info.h"
 #include "platform/navigation_delegate.h"
 #include "platform/web_view.h"
 
 namespace platform {
-
-struct FrameInfo {
-    bool isMainFrame = true;
-    std::optional<URL> url;
-};
 
 struct WindowFeatures {};
 

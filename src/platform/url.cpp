@@ -33,19 +33,94 @@ private:
     bool ok_ = false;
 };
 
+// The characters RFC 3986 lets stand unencoded anywhere in a URI reference.
+bool isURIChar(unsigned char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+    switch (c) {
+        case '-': case '.': case '_': case '~':                                         // unreserved
+        case ':': case '/': case '?': case '#': case '@':                               // gen-delims but [ ]
+        case '!': case '$': case '&': case '\'': case '(': case ')': case '*': case '+':
+        case ',': case ';': case '=':                                                   // sub-delims
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Percent-encodes exactly what a strict parser refuses in text a browser-rules
+// parser produced: brackets outside the authority, a "#" after the first, a
+// "%" that starts no escape, and every byte outside the URI characters.
+std::string encodeWhatStrictParsingRefuses(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    // The authority runs from "//" right after the scheme to the next "/", "?" or "#".
+    size_t authorityBegin = std::string_view::npos;
+    size_t authorityEnd = std::string_view::npos;
+    const size_t colon = text.find(':');
+    if (colon != std::string_view::npos && text.substr(colon + 1, 2) == "//") {
+        authorityBegin = colon + 3;
+        authorityEnd = text.find_first_of("/?#", authorityBegin);
+        if (authorityEnd == std::string_view::npos) authorityEnd = text.size();
+    }
+    std::string out;
+    out.reserve(text.size());
+    bool inFragment = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool inAuthority = i >= authorityBegin && i < authorityEnd;
+        bool keep = isURIChar(c);
+        if (c == '#') {
+            keep = !inFragment;
+            inFragment = true;
+        } else if (c == '[' || c == ']') {
+            keep = inAuthority;
+        } else if (c == '%') {
+            keep = i + 2 < text.size() && isHexDigit(text[i + 1]) && isHexDigit(text[i + 2]);
+        }
+        if (keep) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 0x0F]);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::optional<URL> URL::fromString(std::string_view text) {
     if (text.empty() || text.find('\0') != std::string_view::npos) return std::nullopt;
+    std::string copy(text);
+    return parse(copy, copy, false);
+}
+
+std::optional<URL> URL::fromWebURLString(std::string_view text) {
+    if (text.empty() || text.find('\0') != std::string_view::npos) return std::nullopt;
+    // Browsers percent-decode a host before they read it; an engine reports
+    // international names in their ASCII form, so this matters only for text
+    // that was never through an engine.
+    auto url = parse(std::string(text), encodeWhatStrictParsingRefuses(text), true);
+    // An engine reports absolute URLs only; anything else is not one of its.
+    if (url && !url->scheme_) return std::nullopt;
+    return url;
+}
+
+std::optional<URL> URL::parse(std::string text, const std::string& parseable, bool decodeHost) {
     URL url;
-    url.text_ = std::string(text);
-    ParsedUri parsed(url.text_);
+    url.text_ = std::move(text);
+    ParsedUri parsed(parseable);
     if (!parsed.ok()) return std::nullopt;
     const UriUriA& uri = parsed.uri();
     if (hasRange(uri.scheme)) url.scheme_ = rangeText(uri.scheme);
     if (hasRange(uri.hostText)) {
         // An IPv6 literal's text range excludes its brackets, as a URL's host does.
         url.host_ = rangeText(uri.hostText);
+        if (decodeHost) url.host_ = removingPercentEncoding(*url.host_).value_or(*url.host_);
     }
     if (hasRange(uri.portText)) url.port_ = rangeText(uri.portText);
     std::string rawPath;

@@ -13,6 +13,13 @@ namespace platform {
 class URL {
 public:
     static std::optional<URL> fromString(std::string_view text);
+    // A URL as a web engine reports it. Engines follow the browsers' URL rules,
+    // which leave characters such as `[ ] | ^ { }`, a lone "%" or a second "#"
+    // raw where RFC 3986 wants them encoded (PHP's `list.php?cat[]=3&v=a|b`).
+    // The absolute string stays exactly the engine's text; scheme, host, port
+    // and path are read as if those characters had been percent-encoded.
+    // Absent for text no engine reports (empty, a NUL, no scheme ...).
+    static std::optional<URL> fromWebURLString(std::string_view text);
     // A file URL for an absolute path; the path is percent-encoded as needed.
     static URL fileURLWithPath(std::string_view path);
 
@@ -31,6 +38,7 @@ public:
 
 private:
     URL() = default;
+    static std::optional<URL> parse(std::string text, const std::string& parseable, bool decodeHost);
     std::string text_;
     std::optional<std::string> scheme_;
     std::optional<std::string> host_;

@@ -3,7 +3,7 @@
 #include "web/bridge_values.h"
 #include "web/page_scripts.h"
 #include "web/script_string.h"
-#include "web/service_origin.h"
+#include "web/service_page.h"
 
 namespace login_info {
 namespace {
@@ -32,17 +32,8 @@ void answer(platform::Context& context, std::weak_ptr<platform::WebView> webview
     const std::string loginToken = context.keychain.read(kLoginTokenKey).value_or("");
     const std::string refreshToken = context.keychain.read(kRefreshTokenKey).value_or("");
     context.mainQueue.async([&context, webview = std::move(webview), baseURL, loginToken, refreshToken] {
-        auto wv = webview.lock();
-        if (!wv) {
-            context.log.write("onReceivedLoginInfo not answered: the web view is gone");
-            return;
-        }
-        // The view may have left the service since the message came; the tokens
-        // go to the service's pages only.
-        if (!isServiceURL(wv->url(), baseURL, context.settings.cookieDomain)) {
-            context.log.write("onReceivedLoginInfo not answered: the page is now " + originDescription(wv->url()));
-            return;
-        }
+        auto wv = servicePageView(context, webview, baseURL, "onReceivedLoginInfo");
+        if (!wv) return;
         const std::string script = page_scripts::kLoginInfoOpen + escapeForSingleQuotedScript(loginToken) +
                                    page_scripts::kLoginInfoSeparator + escapeForSingleQuotedScript(refreshToken) +
                                    page_scripts::kLoginInfoClose;

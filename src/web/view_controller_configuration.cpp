@@ -1,14 +1,9 @@
-#include <array>
-
 #include "platform/percent_encoding.h"
+#include "web/bridge.h"
 #include "web/page_scripts.h"
 #include "web/view_controller.h"
 
 namespace {
-
-constexpr std::array<const char*, 8> kBridgeMessageNames{
-    "call", "pop", "getFcmInfo", "DownloadFile", "saveLoginInfo", "getLoginInfo", "fcmSubscribe", "rewardCall",
-};
 
 constexpr const char* kUserAgentSuffix = " Mobile/15E148 ";
 
@@ -31,8 +26,9 @@ void ViewController::viewDidLoad() {
         wv->configuration().defaultWebpagePreferences().preferredContentMode = platform::ContentMode::mobile;
         wv->configuration().userContentController().addUserScript(viewportScript);
         wv->setAllowsBackForwardNavigationGestures(true);
-        for (const char* name : kBridgeMessageNames) {
-            wv->configuration().userContentController().addScriptMessageHandler(shared_from_this(), name);
+        for (const auto& entry : bridge::entries()) {
+            wv->configuration().userContentController().addScriptMessageHandler(shared_from_this(),
+                                                                               std::string(entry.name));
         }
         wv->configuration().setPreferences(preferences);
         std::weak_ptr<ViewController> weakSelf = weak_from_this();

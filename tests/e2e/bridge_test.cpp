@@ -34,16 +34,27 @@ TEST_F(BridgeTest, ForeignFramesAndPagesGetNothingAndOpenNothing) {
     const auto foreign = DemoService::start(error);
     ASSERT_TRUE(foreign) << error;
     // Another origin: the same loopback server under another host name and
-    // port; its page posts getLoginInfo and call.
+    // port. Its page posts saveLoginInfo, getLoginInfo and call from an address
+    // with raw "[", "]" and "|", once more after rewriting that address.
     const std::string foreignPort = std::to_string(foreign->port());
+    const std::string origin = "http://localhost:" + foreignPort;
+    const auto refusedTwice = [&origin](ChildProcess& app, const std::string& name) {
+        const std::string line = "refused message " + name + " from " + origin;
+        const auto equal = [&line](std::string_view l) { return l == line; };
+        const auto first = app.waitForLineAt(Stream::out, equal, kPageTimeout);
+        return first && app.waitForLineAt(Stream::out, equal, kPageTimeout, first->position + 1);
+    };
 
-    // The service's own page asks too and is answered; its foreign iframe is refused.
+    // The service's own page asks too and is answered; its foreign iframes are refused.
     auto& app = launchApp("/e2e/bridge_probe.html?get=1&foreignFrame=" + foreignPort);
     ASSERT_TRUE(service().waitForReport("login", any, kPageTimeout));
-    ASSERT_TRUE(foreign->waitForReport("posted", any, kPageTimeout)) << foreign->process().transcript();
-    const std::string origin = "http://localhost:" + foreignPort;
-    EXPECT_TRUE(app.waitForLineEqual(Stream::out, "refused message getLoginInfo from " + origin, kPageTimeout));
-    EXPECT_TRUE(app.waitForLineEqual(Stream::out, "refused message call from " + origin, kPageTimeout));
+    for (const char* mark : {"frame", "rewritten"}) {
+        EXPECT_TRUE(foreign->waitForReport("loaded", [mark](std::string_view t) { return t == mark; }, kPageTimeout))
+            << foreign->process().transcript();
+    }
+    for (const char* name : {"saveLoginInfo", "getLoginInfo", "call"}) {
+        EXPECT_TRUE(refusedTwice(app, name)) << name << "\n" << app.transcript();
+    }
 
     // A foreign page in the main frame.
     auto& second = launchApp("/e2e/bridge_probe.html?foreignTop=" + foreignPort);
@@ -51,16 +62,35 @@ TEST_F(BridgeTest, ForeignFramesAndPagesGetNothingAndOpenNothing) {
     EXPECT_TRUE(second.waitForLineEqual(Stream::out, "refused message getLoginInfo from " + origin, kPageTimeout));
     EXPECT_TRUE(second.waitForLineEqual(Stream::out, "refused message call from " + origin, kPageTimeout));
 
-    // The refusals came before any work: no answer reached a foreign page,
-    // and nothing was dialled.
+    // The refusals came before any work: nothing was kept, no answer reached
+    // a foreign page, and nothing was dialled.
     for (auto* process : {&app, &second}) {
         for (const auto& line : process->lines(Stream::out)) {
             EXPECT_FALSE(line.starts_with("tel:")) << line;
             EXPECT_NE(line, " call message call") << line;
+            EXPECT_NE(line, "token ") << line;
         }
     }
     EXPECT_TRUE(foreign->reports("login").empty());
     foreign->process().stop();
+}
+
+// PHP and JSP sites put raw brackets and bars in their addresses; a service
+// page at such an address is still the service's, with every message served.
+TEST_F(BridgeTest, AServicePageWithBracketsAndBarsInItsAddressKeepsTheBridge) {
+    auto& app = launchApp("/e2e/bridge_probe.html?odd=1&save=odd-login&get=1&call=5551234&pop=nowhere:popped");
+    const auto login = service().waitForReport("login", any, kPageTimeout);
+    ASSERT_TRUE(login) << app.transcript();
+    EXPECT_EQ(login->text, "odd-login||ios");
+    for (const char* line : {" call message saveLoginInfo", " call message call", "tel:5551234",
+                             " call message pop", "nowhere:popped"}) {
+        EXPECT_TRUE(app.waitForLineEqual(Stream::out, line, kPageTimeout)) << line << "\n" << app.transcript();
+    }
+    EXPECT_TRUE(app.waitForLine(
+        Stream::out, [](std::string_view l) { return l.starts_with("url1 preferences  = ") && l.find("cat[]=3&v=a|b") != l.npos; },
+        kPageTimeout))
+        << app.transcript();
+    for (const auto& line : app.lines(Stream::out)) EXPECT_FALSE(line.starts_with("refused message")) << line;
 }
 
 TEST_F(BridgeTest, PushMessageBecomesANotificationThatOpensItsLink) {

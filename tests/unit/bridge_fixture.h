@@ -44,16 +44,15 @@ struct Bridge {
 
     sim::SimWebView& webView() { return *device.webView(); }
 
-    // The engine delivers a message to the controller, from `frame` when given.
+    // The engine delivers a message to the controller, from a sub-frame at
+    // `frame` when given (an address that is no URL, such as "", stands for
+    // one the engine sent but that cannot be read).
     void post(const std::string& name, const nlohmann::json& body,
               const std::optional<std::string>& frame = std::nullopt) {
         platform::ScriptMessage message;
         message.name = name;
         message.body = body;
-        if (frame) {
-            message.frameURL = url(*frame);
-            message.isMainFrame = false;
-        }
+        if (frame) message.frameInfo = platform::FrameInfo{false, platform::URL::fromWebURLString(*frame)};
         device.controller()->didReceiveScriptMessage(webView().simUserContentController(), message);
     }
 

@@ -47,13 +47,18 @@ TEST(BridgeSender, OnlyTheServicesPagesAreServed) {
          "https://evilvantorell.kr:443"},
         {"blank frame on a service page", "about:blank", service, ".vantorell.kr", "about:"},
         {"no page yet, no frame URL", std::nullopt, std::nullopt, ".vantorell.kr", "no page"},
+        {"service page with PHP-array query", "https://m.vantorell.kr/odd.html?cat[]=3&v=a|b",
+         "https://m.vantorell.kr/odd.html?cat[]=3&v=a|b", ".vantorell.kr", nullptr},
+        {"foreign iframe with raw brackets and bars", "https://ads.example/f?x[]=1|2", service, ".vantorell.kr",
+         "https://ads.example:443"},
+        {"frame address that cannot be read", "", service, ".vantorell.kr", "a frame whose address cannot be read"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         sim::SimPersistentState kept;
         kept.keychain = {{"loginToken", "kept"}};
         Bridge app(std::move(kept), c.cookieDomain);
-        app.webView().setCurrentURL(c.page ? std::optional(bridge_test::url(*c.page)) : std::nullopt);
+        app.webView().setCurrentURL(c.page ? platform::URL::fromWebURLString(*c.page) : std::nullopt);
 
         app.post("saveLoginInfo", Json{{"loginToken", "from-page"}}, c.frame);
         app.post("getLoginInfo", "", c.frame);
@@ -75,6 +80,22 @@ TEST(BridgeSender, OnlyTheServicesPagesAreServed) {
             EXPECT_EQ(app.opened(), std::vector<std::string>{"tel:010"});
         }
     }
+}
+
+// Where the engine names the posting frame, a message without one is not the
+// main frame's by default: it is refused, and only the frame the engine named
+// is taken.
+TEST(BridgeSender, ARuntimeThatNamesFramesIsTrustedOnlyWithTheFrameNamed) {
+    Bridge app;
+    app.webView().simUserContentController().setIdentifiesPostingFrames(true);
+
+    app.post("saveLoginInfo", "from-nowhere");
+    EXPECT_EQ(app.lines(), Lines{"refused message saveLoginInfo from an unknown frame"});
+    EXPECT_TRUE(app.writes().empty());
+
+    // The page's own post carries its main frame.
+    ASSERT_EQ(app.webView().postScriptMessage("saveLoginInfo", "from-page"), 1u);
+    EXPECT_EQ(app.writes(), (bridge_test::Writes{{"loginToken", "from-page"}}));
 }
 
 }  // namespace

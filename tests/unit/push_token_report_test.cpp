@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/push_token_report.h"
 #include "bridge_fixture.h"
+#include "web/push_token_report.h"
 
 namespace {
 

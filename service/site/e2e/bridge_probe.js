@@ -7,9 +7,15 @@
 //   ?get=1                posts getLoginInfo; onReceivedLoginInfo reports "login L|R|OS"
 //   ?call=NUMBER          posts call with NUMBER
 //   ?fcm=1                posts getFcmInfo; onFcmInfoSuccess reports "fcm <token length>"
-//   ?foreignFrame=PORT    adds an iframe with this page from http://localhost:PORT
-//                         (another origin), which posts getLoginInfo and call
+//   ?pop=TEXT             posts pop with TEXT
+//   ?foreignFrame=PORT    adds two iframes with this page from http://localhost:PORT
+//                         (another origin), at addresses holding raw "[", "]" and
+//                         "|"; each posts saveLoginInfo, getLoginInfo and call, the
+//                         second after rewriting its address with history.replaceState
 //   ?foreignTop=PORT      then goes to that page in the top frame
+//   ?odd=1                goes on to this page at an address with raw "[", "]"
+//                         and "|" in its query, keeping the other parameters
+//   ?rewrite=1            rewrites this page's address (history.replaceState) first
 // The app percent-encodes its start URL once more, so the tests give ports
 // rather than URLs here.
 // After posting it reports "posted <names>".
@@ -27,10 +33,18 @@
   };
 
   function foreignPage(port, mark) {
-    return 'http://localhost:' + Number(port) + '/e2e/bridge_probe.html?get=1&call=5551234&mark=' + mark;
+    return 'http://localhost:' + Number(port) + '/e2e/bridge_probe.html?cat[]=3&v=a|b&save=foreign&get=1' +
+      '&call=5551234&mark=' + mark;
   }
 
   window.addEventListener('load', function () {
+    if (params.has('odd')) {
+      var kept = new URLSearchParams(location.search);
+      kept.delete('odd');
+      location.href = location.pathname + '?cat[]=3&v=a|b&' + kept.toString();
+      return;
+    }
+    if (params.has('rewrite')) history.replaceState(null, '', location.pathname + '?list[]=1|2&rewritten=[x]');
     if (params.has('mark')) report('loaded ' + params.get('mark'));
     var posted = [];
     if (params.has('save')) {
@@ -46,14 +60,21 @@
       VantorellBridge.post('call', params.get('call'));
       posted.push('call');
     }
+    if (params.has('pop')) {
+      VantorellBridge.post('pop', params.get('pop'));
+      posted.push('pop');
+    }
     if (params.has('fcm')) {
       VantorellBridge.post('getFcmInfo', '');
       posted.push('getFcmInfo');
     }
     if (params.has('foreignFrame')) {
-      var frame = document.createElement('iframe');
-      frame.src = foreignPage(params.get('foreignFrame'), 'frame');
-      document.body.appendChild(frame);
+      var port = params.get('foreignFrame');
+      [foreignPage(port, 'frame'), foreignPage(port, 'rewritten') + '&rewrite=1'].forEach(function (src) {
+        var frame = document.createElement('iframe');
+        frame.src = src;
+        document.body.appendChild(frame);
+      });
     }
     if (posted.length) report('posted ' + posted.join(' '));
     if (params.has('foreignTop')) {

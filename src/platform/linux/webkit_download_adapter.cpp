@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/linux/engine_url.h"
+
 namespace linuxrt {
 namespace {
 
@@ -76,7 +78,7 @@ bool WebKitDownloadAdapter::decideDestination(const char* suggestedFilename) {
     if (!delegate) return true;  // `pending` cancels it
     platform::URLResponse response;
     if (WebKitURIResponse* engineResponse = webkit_download_get_response(download_.get())) {
-        if (const char* uri = webkit_uri_response_get_uri(engineResponse)) response.url = platform::URL::fromString(uri);
+        response.url = urlFromEngine(webkit_uri_response_get_uri(engineResponse));
         const char* mimeType = webkit_uri_response_get_mime_type(engineResponse);
         response.mimeType = mimeType ? mimeType : "";
         const char* responseName = webkit_uri_response_get_suggested_filename(engineResponse);

@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include "platform/script_message_handler.h"
+#include "platform/linux/engine_url.h"
 #include "platform/linux/jsc_value_json.h"
 
 namespace linuxrt {
@@ -88,9 +89,10 @@ std::optional<platform::ScriptMessage> WebKitUserContentControllerAdapter::messa
     // A posted undefined arrives as null, as the page would see it through JSON.
     message.body = jsonFromJSCValue(property(posted, "body").get()).value_or(nlohmann::json(nullptr));
     GCharPtr url(jsc_value_to_string(frameURL.get()));
-    // A frame whose address is not a URL (none is known to) counts as unknown.
-    message.frameURL = platform::URL::fromString(url ? url.get() : "");
-    message.isMainFrame = jsc_value_to_boolean(isMainFrame.get());
+    // An address that cannot be read stays an unreadable frame, which the
+    // bridge refuses; it never becomes a message without a frame.
+    message.frameInfo = platform::FrameInfo{static_cast<bool>(jsc_value_to_boolean(isMainFrame.get())),
+                                            urlFromEngine(url.get())};
     return message;
 }
 

@@ -37,6 +37,8 @@ public:
     void addUserScript(const platform::UserScript& script) override;
     void addScriptMessageHandler(std::shared_ptr<platform::ScriptMessageHandler> handler,
                                  const std::string& name) override;
+    // The relay wraps every post with its frame.
+    bool identifiesPostingFrames() const override { return true; }
 
     // Drops every registration, and with it the handlers: called when the web
     // view goes, since a handler usually owns the view that holds it.

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/linux/callback_guard.h"
+#include "platform/linux/engine_url.h"
 #include "platform/linux/webkit_download_adapter.h"
 #include "platform/linux/jsc_value_json.h"
 #include "platform/linux/webkit_policy_decision.h"
@@ -17,11 +18,6 @@ platform::Error errorFrom(const GError* error) {
 
 platform::Error timeoutError() {
     return platform::Error{g_quark_to_string(G_IO_ERROR), G_IO_ERROR_TIMED_OUT, "The request timed out."};
-}
-
-std::optional<platform::URL> urlFrom(const char* uri) {
-    if (!uri) return std::nullopt;
-    return platform::URL::fromString(uri);
 }
 
 PendingPolicyDecision::Answer answerFor(platform::NavigationActionPolicy policy) {
@@ -188,9 +184,7 @@ void WebKitWebViewAdapter::setCustomUserAgent(const std::string& userAgent) {
 void WebKitWebViewAdapter::reload() { webkit_web_view_reload(webView()); }
 
 std::optional<platform::URL> WebKitWebViewAdapter::url() const {
-    const char* uri = webkit_web_view_get_uri(webView());
-    if (!uri) return std::nullopt;
-    return platform::URL::fromString(uri);
+    return urlFromEngine(webkit_web_view_get_uri(webView()));
 }
 
 void WebKitWebViewAdapter::setAllowsBackForwardNavigationGestures(bool allows) {
@@ -250,7 +244,7 @@ bool WebKitWebViewAdapter::decidePolicy(WebKitPolicyDecision* decision, WebKitPo
                 webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
             platform::NavigationAction navigationAction;
             WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-            navigationAction.request.url = urlFrom(webkit_uri_request_get_uri(request));
+            navigationAction.request.url = urlFromEngine(webkit_uri_request_get_uri(request));
             // WebKitGTK names no target frame and no download attribute on an
             // action: only a new-window action is known not to target the main frame.
             navigationAction.targetIsMainFrame = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION;
@@ -277,7 +271,7 @@ bool WebKitWebViewAdapter::decidePolicy(WebKitPolicyDecision* decision, WebKitPo
             auto* responseDecision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
             WebKitURIResponse* response = webkit_response_policy_decision_get_response(responseDecision);
             platform::NavigationResponse navigationResponse;
-            navigationResponse.url = urlFrom(webkit_uri_response_get_uri(response));
+            navigationResponse.url = urlFromEngine(webkit_uri_response_get_uri(response));
             const char* mimeType = webkit_uri_response_get_mime_type(response);
             navigationResponse.mimeType = mimeType ? mimeType : "";
             navigationResponse.canShowMIMEType =
@@ -310,7 +304,7 @@ bool WebKitWebViewAdapter::scriptDialog(WebKitScriptDialog* dialog) {
     platform::UIDelegate& delegate = keep ? *keep : defaultUIDelegate();
     const char* message = webkit_script_dialog_get_message(dialog);
     // The dialog does not say which frame asked: the page's address stands in.
-    const platform::FrameInfo frame{true, urlFrom(webkit_web_view_get_uri(webView()))};
+    const platform::FrameInfo frame{true, urlFromEngine(webkit_web_view_get_uri(webView()))};
     auto pending = std::make_shared<PendingScriptDialog>(dialog);
     switch (webkit_script_dialog_get_dialog_type(dialog)) {
         case WEBKIT_SCRIPT_DIALOG_ALERT:
@@ -344,7 +338,7 @@ GtkWidget* WebKitWebViewAdapter::createRequested(WebKitNavigationAction* action)
     platform::UIDelegate& delegate = keep ? *keep : defaultUIDelegate();
     platform::NavigationAction navigationAction;
     if (WebKitURIRequest* request = webkit_navigation_action_get_request(action)) {
-        navigationAction.request.url = urlFrom(webkit_uri_request_get_uri(request));
+        navigationAction.request.url = urlFromEngine(webkit_uri_request_get_uri(request));
     }
     navigationAction.targetIsMainFrame = false;
     auto configuration = std::make_shared<WebKitNewWindowConfiguration>(webView());
@@ -405,7 +399,7 @@ void WebKitWebViewAdapter::downloadStarted(WebKitDownload* download) {
         // The engine started it on its own (an <a download> link): a page's
         // request for a download, as an action.
         platform::NavigationAction pageAsked;
-        if (!uris.empty()) pageAsked.request.url = platform::URL::fromString(uris.front());
+        if (!uris.empty()) pageAsked.request.url = urlFromEngine(uris.front().c_str());
         pageAsked.shouldPerformDownload = true;
         delegate.navigationActionDidBecomeDownload(keepAlive, pageAsked, adapter);
     }

@@ -24,6 +24,10 @@ public:
     void addScriptMessageHandler(std::shared_ptr<platform::ScriptMessageHandler> handler,
                                  const std::string& name) override;
 
+    bool identifiesPostingFrames() const override { return identifiesPostingFrames_; }
+    // A device whose engine does not say which frame posted (the default), or one that does.
+    void setIdentifiesPostingFrames(bool identifies) { identifiesPostingFrames_ = identifies; }
+
     const std::vector<platform::UserScript>& userScripts() const { return userScripts_; }
     // Every registration in order, repeated names included.
     const std::vector<SimHandlerRegistration>& handlerRegistrations() const { return registrations_; }
@@ -34,6 +38,7 @@ private:
     SimJournalPtr journal_;
     std::vector<platform::UserScript> userScripts_;
     std::vector<SimHandlerRegistration> registrations_;
+    bool identifiesPostingFrames_ = false;
 };
 
 class SimWebViewConfiguration final : public platform::WebViewConfiguration {

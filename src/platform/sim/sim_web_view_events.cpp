@@ -19,7 +19,9 @@ void SimWebView::resolveScript(std::size_t index, const platform::ScriptResult& 
 std::size_t SimWebView::postScriptMessage(const std::string& name, const nlohmann::json& body) {
     // Copied: a handler may register or remove handlers while it runs.
     const auto registrations = simUserContentController().handlerRegistrations();
-    const platform::ScriptMessage message{name, body, std::nullopt, true};
+    // Posted by the page's main frame; named as such where the engine names frames.
+    platform::ScriptMessage message{name, body, std::nullopt};
+    if (simUserContentController().identifiesPostingFrames()) message.frameInfo = platform::FrameInfo{true, url()};
     std::size_t delivered = 0;
     for (const auto& registration : registrations) {
         if (registration.name != name || !registration.handler) continue;

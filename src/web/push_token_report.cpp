@@ -1,8 +1,8 @@
-#include "app/push_token_report.h"
+#include "web/push_token_report.h"
 
 #include "web/page_scripts.h"
 #include "web/script_string.h"
-#include "web/service_origin.h"
+#include "web/service_page.h"
 
 namespace {
 constexpr double kReportDelay = 1.0;
@@ -16,17 +16,8 @@ const std::string& pushToken() {
 void schedulePushTokenReport(platform::Context& context, std::weak_ptr<platform::WebView> webview,
                              const std::string& baseURL) {
     context.mainQueue.asyncAfter(kReportDelay, [&context, webview = std::move(webview), baseURL] {
-        auto wv = webview.lock();
-        if (!wv) {
-            context.log.write("getFcmInfo not answered: the web view is gone");
-            return;
-        }
-        // The message came from the service's page, but a second is long enough
-        // for the view to have gone elsewhere; the token is only for the service.
-        if (!isServiceURL(wv->url(), baseURL, context.settings.cookieDomain)) {
-            context.log.write("getFcmInfo not answered: the page is now " + originDescription(wv->url()));
-            return;
-        }
+        auto wv = servicePageView(context, webview, baseURL, "getFcmInfo");
+        if (!wv) return;
         const std::string clientToken = context.pushClient.token();
         const std::string& token = clientToken.empty() ? pushToken() : clientToken;
         // Escaped although a messaging token is plain text today: whatever the

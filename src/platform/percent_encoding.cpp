@@ -26,12 +26,13 @@ int hexValue(char c) {
 
 }  // namespace
 
-std::string addingPercentEncodingForURLQuery(std::string_view text) {
+std::string addingPercentEncoding(std::string_view text, const std::function<bool(size_t, unsigned char)>& keep) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (isQueryAllowed(c)) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (keep(i, c)) {
             out.push_back(static_cast<char>(c));
         } else {
             out.push_back('%');
@@ -40,6 +41,10 @@ std::string addingPercentEncodingForURLQuery(std::string_view text) {
         }
     }
     return out;
+}
+
+std::string addingPercentEncodingForURLQuery(std::string_view text) {
+    return addingPercentEncoding(text, [](size_t, unsigned char c) { return isQueryAllowed(c); });
 }
 
 std::optional<std::string> removingPercentEncoding(std::string_view text) {

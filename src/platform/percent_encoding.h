@@ -1,10 +1,16 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace platform {
+
+// Encodes as "%" and two upper-case hex digits every byte that `keep` (asked
+// once per byte, in order, with the byte's index) does not keep.
+std::string addingPercentEncoding(std::string_view text, const std::function<bool(size_t, unsigned char)>& keep);
 
 // Encodes every byte outside the URL-query-allowed set as "%" and two
 // upper-case hex digits. "%" itself is encoded, so encoded text is encoded again.

@@ -55,7 +55,6 @@ bool isHexDigit(char c) {
 // parser produced: brackets outside the authority, a "#" after the first, a
 // "%" that starts no escape, and every byte outside the URI characters.
 std::string encodeWhatStrictParsingRefuses(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     // The authority runs from "//" right after the scheme to the next "/", "?" or "#".
     size_t authorityBegin = std::string_view::npos;
     size_t authorityEnd = std::string_view::npos;
@@ -65,30 +64,23 @@ std::string encodeWhatStrictParsingRefuses(std::string_view text) {
         authorityEnd = text.find_first_of("/?#", authorityBegin);
         if (authorityEnd == std::string_view::npos) authorityEnd = text.size();
     }
-    std::string out;
-    out.reserve(text.size());
     bool inFragment = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const bool inAuthority = i >= authorityBegin && i < authorityEnd;
-        bool keep = isURIChar(c);
-        if (c == '#') {
-            keep = !inFragment;
-            inFragment = true;
-        } else if (c == '[' || c == ']') {
-            keep = inAuthority;
-        } else if (c == '%') {
-            keep = i + 2 < text.size() && isHexDigit(text[i + 1]) && isHexDigit(text[i + 2]);
+    return addingPercentEncoding(text, [&](size_t i, unsigned char c) {
+        switch (c) {
+            case '#': {
+                const bool first = !inFragment;
+                inFragment = true;
+                return first;
+            }
+            case '[':
+            case ']':
+                return i >= authorityBegin && i < authorityEnd;
+            case '%':
+                return i + 2 < text.size() && isHexDigit(text[i + 1]) && isHexDigit(text[i + 2]);
+            default:
+                return isURIChar(c);
         }
-        if (keep) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0x0F]);
-        }
-    }
-    return out;
+    });
 }
 
 }  // namespace
@@ -134,21 +126,9 @@ std::optional<URL> URL::parse(std::string text, const std::string& parseable, bo
 }
 
 URL URL::fileURLWithPath(std::string_view path) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (unsigned char c : path) {
-        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                          c == '/' || c == '-' || c == '.' || c == '_' || c == '~' || c == '!' ||
-                          c == '$' || c == '&' || c == '\'' || c == '(' || c == ')' || c == '*' ||
-                          c == '+' || c == ',' || c == ';' || c == '=' || c == ':' || c == '@';
-        if (keep) {
-            encoded.push_back(static_cast<char>(c));
-        } else {
-            encoded.push_back('%');
-            encoded.push_back(kHex[c >> 4]);
-            encoded.push_back(kHex[c & 0x0F]);
-        }
-    }
+    const std::string encoded = addingPercentEncoding(path, [](size_t, unsigned char c) {
+        return c != '?' && c != '#' && isURIChar(c);
+    });
     URL url;
     url.text_ = "file://" + encoded;
     url.scheme_ = "file";

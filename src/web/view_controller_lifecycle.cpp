@@ -1,4 +1,5 @@
 #include "platform/percent_encoding.h"
+#include "web/service_origin.h"
 #include "web/view_controller.h"
 
 namespace {
@@ -45,6 +46,12 @@ void ViewController::openLink(const std::string& link) {
         const auto url = platform::URL::fromString(platform::addingPercentEncodingForURLQuery(link));
         if (!url) {
             self->context_.log.write("link is not a valid URL");
+            return;
+        }
+        // A notification's link is text from outside: only the service's own
+        // pages load, never another site, a local file or a script in the page.
+        if (!isServiceURL(*url, self->BASE_URL, self->context_.settings.cookieDomain)) {
+            self->context_.log.write("link not opened: " + originDescription(url) + " is not the service");
             return;
         }
         if (auto wv = self->webview.lock()) {

@@ -1,3 +1,4 @@
+#include "web/cookie_domain.h"
 #include "web/page_scripts.h"
 #include "web/script_string.h"
 #include "web/view_controller.h"
@@ -13,10 +14,15 @@ void ViewController::refreshMemberCookie() {
     if (!wv) return;
     platform::Log& log = context_.log;
 
-    if (const auto kept = context_.keychain.read(kMemberIDKey)) {
+    const std::string& domain = context_.settings.cookieDomain;
+    if (const auto kept = context_.keychain.read(kMemberIDKey); kept && !isCookieDomain(domain)) {
+        // The domain goes into the script unescaped; whatever its source, text
+        // that is not a host name is never run.
+        log.write("member cookie not set: the cookie domain is not a host name");
+    } else if (kept) {
         log.write("@@@ PHPSESSID  저장~~: ");
         const std::string script = std::string(page_scripts::kMemberCookieOpen) + escapeForSingleQuotedScript(*kept) +
-                                   page_scripts::kMemberCookieDomain + context_.settings.cookieDomain +
+                                   page_scripts::kMemberCookieDomain + domain +
                                    page_scripts::kMemberCookieClose;
         wv->evaluateJavaScript(script, [&log](const platform::ScriptResult&, const std::optional<platform::Error>& error) {
             log.write("cookie obj ");

@@ -1,6 +1,7 @@
 #include <array>
 #include <string_view>
 
+#include "web/hand_off.h"
 #include "web/page_scripts.h"
 #include "web/view_controller.h"
 
@@ -27,7 +28,7 @@ void ViewController::decidePolicyForNavigationAction(const std::shared_ptr<platf
                                                      platform::NavigationActionDecisionHandler decisionHandler) {
     using Policy = platform::NavigationActionPolicy;
     platform::Log& log = context_.log;
-    platform::Application& application = context_.application;
+    platform::Context& context = context_;
     const auto& url = navigationAction.request.url;
 
     log.write("url1 preferences  = " + (url ? url->absoluteString() : std::string("nil")));
@@ -41,7 +42,7 @@ void ViewController::decidePolicyForNavigationAction(const std::shared_ptr<platf
         return;
     }
     log.write("isNot Download");
-    if (!url || !application.canOpenURL(*url)) {
+    if (!url || !hand_off::canOpenURL(context, *url)) {
         decisionHandler(Policy::allow, preferences);
         return;
     }
@@ -64,9 +65,11 @@ void ViewController::decidePolicyForNavigationAction(const std::shared_ptr<platf
     for (const auto prefix : kAppLinkPrefixes) {
         if (!text.starts_with(prefix)) continue;
         const std::string fallback = "itms-apps://" + context_.settings.appStorePrimaryHost + kAppStoreAppPath;
-        application.openURL(*url, {}, [&application, fallback](bool success) {
+        hand_off::openURL(context, *url, {}, [&context, fallback](bool success) {
             if (success) return;
-            if (const auto storeURL = platform::URL::fromString(fallback)) application.openURL(*storeURL, {}, nullptr);
+            if (const auto storeURL = platform::URL::fromString(fallback)) {
+                hand_off::openURL(context, *storeURL, {}, nullptr);
+            }
         });
         decisionHandler(Policy::cancel, preferences);
         return;
@@ -74,11 +77,11 @@ void ViewController::decidePolicyForNavigationAction(const std::shared_ptr<platf
 
     if (namesHost(text, context_.settings.appStorePrimaryHost) ||
         namesHost(text, context_.settings.appStoreSecondaryHost)) {
-        if (!application.canOpenURL(*url)) {
+        if (!hand_off::canOpenURL(context, *url)) {
             decisionHandler(Policy::allow, preferences);
             return;
         }
-        application.openURL(*url, {}, nullptr);
+        hand_off::openURL(context, *url, {}, nullptr);
         decisionHandler(Policy::cancel, preferences);
         return;
     }
@@ -88,7 +91,7 @@ void ViewController::decidePolicyForNavigationAction(const std::shared_ptr<platf
         return;
     }
 
-    if (!application.canOpenURL(*url)) {
+    if (!hand_off::canOpenURL(context, *url)) {
         decisionHandler(Policy::allow, preferences);
         return;
     }
@@ -98,7 +101,7 @@ void ViewController::decidePolicyForNavigationAction(const std::shared_ptr<platf
         popupWebView->removeFromSuperview();
         popupWebView.reset();
     }
-    application.openURL(*url, {}, nullptr);
+    hand_off::openURL(context, *url, {}, nullptr);
     decisionHandler(Policy::cancel, preferences);
 }
 

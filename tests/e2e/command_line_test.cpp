@@ -1,4 +1,5 @@
-// A base URL the app cannot load is refused before anything starts.
+// A base URL the app cannot load, or a cookie domain that is not a host name,
+// is refused before anything starts.
 #include <gtest/gtest.h>
 
 #include "app_fixture.h"
@@ -6,13 +7,11 @@
 namespace e2e {
 namespace {
 
-class BadBaseURLTest : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(BadBaseURLTest, ExitsWithCodeTwoAndOneLineOnStderr) {
+void expectRefusedBeforeAnythingStarts(const std::string& baseURL, const std::string& cookieDomain) {
     const TempDir dataDir;
     std::string error;
     auto app = ChildProcess::start(
-        appOptions({"--base-url", GetParam(), "--cookie-domain", "127.0.0.1", "--data-dir", dataDir.path().string()}),
+        appOptions({"--base-url", baseURL, "--cookie-domain", cookieDomain, "--data-dir", dataDir.path().string()}),
         error);
     ASSERT_TRUE(app) << error;
     const auto status = app->waitForExit(kExitTimeout);
@@ -26,7 +25,21 @@ TEST_P(BadBaseURLTest, ExitsWithCodeTwoAndOneLineOnStderr) {
     EXPECT_FALSE(app->groupHasMembers()) << "the refused run left a process behind";
 }
 
+class BadBaseURLTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BadBaseURLTest, ExitsWithCodeTwoAndOneLineOnStderr) {
+    expectRefusedBeforeAnythingStarts(GetParam(), "127.0.0.1");
+}
+
 INSTANTIATE_TEST_SUITE_P(CommandLine, BadBaseURLTest, ::testing::Values("ftp://x", "notaurl"));
+
+class BadCookieDomainTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BadCookieDomainTest, ExitsWithCodeTwoAndOneLineOnStderr) {
+    expectRefusedBeforeAnythingStarts("http://127.0.0.1:9/", GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, BadCookieDomainTest, ::testing::Values(".example.com';alert(1);'", "a..b"));
 
 }  // namespace
 }  // namespace e2e

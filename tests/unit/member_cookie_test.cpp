@@ -151,6 +151,23 @@ TEST(MemberCookie, KeptValueIsPlacedInTheScriptEscapedWithTheConfiguredDomain) {
     }
 }
 
+TEST(MemberCookie, ADomainThatIsNotAHostNameIsNeverPlacedInAScriptButTheCaptureStillRuns) {
+    for (const char* domain : {".vantorell.kr';location='https://evil.test", ".vantorell.kr;secure", ""}) {
+        SCOPED_TRACE(domain);
+        SimDevice device(keptMemberID("kept-1", {{"MemberID", "fresh-2", ".vantorell.kr", "/"}}));
+        device.settings().cookieDomain = domain;
+        ASSERT_TRUE(device.launch());
+        device.mainQueue().runUntilIdle();
+
+        EXPECT_EQ(sources(*device.webView()), (std::vector<std::string>{"navigator.userAgent", kReadBack}));
+        EXPECT_EQ(device.log().lines(), (std::vector<std::string>{
+                                            "13 ver", "member cookie not set: the cookie domain is not a host name"}));
+        resolveEverything(device);
+        EXPECT_EQ(device.keychain().writes(), (Writes{{"MemberID", "fresh-2"}}));
+        EXPECT_EQ(device.log().count(kSetLine), 0u);
+    }
+}
+
 TEST(MemberCookie, NoCookieValueOrKeptValueReachesTheLog) {
     SimDevice device(keptMemberID("KEPT-SECRET", {{"MemberID", "COOKIE-SECRET", ".vantorell.kr", "/"},
                                                   {"PHPSESSID", "SESSION-SECRET", ".vantorell.kr", "/"}}));

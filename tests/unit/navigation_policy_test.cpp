@@ -240,6 +240,65 @@ TEST(NavigationPolicy, FailedAppLinkOpenFallsBackToTheStoreOnlyOnFailure) {
     }
 }
 
+TEST(NavigationPolicy, AFileLocationIsNeverHandedOffAndIsLeftToTheViewWithOneLine) {
+    const struct {
+        const char* what;
+        const char* url;
+        const char* line;
+        bool fromPopup;
+    } cases[] = {
+        {"network share from the main view", "smb://127.0.0.1/share/x.desktop", "not handed off: smb: opens as a file",
+         false},
+        {"remote folder from the pop-up", "sftp://host/home/x", "not handed off: sftp: opens as a file", true},
+        {"capital scheme", "SMB://host/share/x", "not handed off: smb: opens as a file", false},
+        {"store host on a share", "smb://apps.store.test/app/id1", "not handed off: smb: opens as a file", false},
+        {"scheme the runtime reports", "vendor-share://host/x", "not handed off: vendor-share: opens as a file",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Launched app;
+        auto& application = app.device.application();
+        application.setSchemesOpenedAsFiles({"file", "resource", "vendor-share"});
+        for (const char* scheme : {"smb", "sftp", "vendor-share"}) application.installHandlerForScheme(scheme);
+        const std::shared_ptr<platform::WebView> asking =
+            c.fromPopup ? app.controller->popupWebView : std::shared_ptr<platform::WebView>(app.web);
+        const auto logBefore = app.device.log().lines().size();
+
+        const auto decided = decide(app, asking, actionFor(c.url));
+
+        ASSERT_EQ(decided.policies.size(), 1u);
+        EXPECT_EQ(decided.policies[0], NavigationActionPolicy::allow);
+        const auto lines = app.device.log().linesFrom(logBefore);
+        ASSERT_EQ(lines.size(), 5u);
+        EXPECT_EQ(lines[3], "isNot Download");
+        EXPECT_EQ(lines[4], c.line);
+        EXPECT_EQ(application.canOpenURLQueries(), Lines{});
+        app.device.mainQueue().runUntilIdle();
+        EXPECT_EQ(application.openedURLs().size(), 0u);
+        // A pop-up that tries one stays open.
+        EXPECT_TRUE(app.controller->popupWebView);
+        EXPECT_TRUE(app.popup->superview());
+    }
+}
+
+TEST(NavigationPolicy, TheStoreFallbackIsHandedOffThroughTheSameGuard) {
+    Launched app;
+    auto& application = app.device.application();
+    application.installHandlerForScheme("sms");
+    application.installHandlerForScheme("itms-apps");
+    application.setOpenURLSucceeds(false);
+    // A desktop that would mount the store's links as files.
+    application.setSchemesOpenedAsFiles({"itms-apps"});
+    decide(app, app.web, actionFor("sms:0100"));
+    const auto logBefore = app.device.log().lines().size();
+    app.device.mainQueue().runUntilIdle();
+
+    ASSERT_EQ(application.openedURLs().size(), 1u);
+    EXPECT_EQ(application.openedURLs()[0].url.absoluteString(), "sms:0100");
+    EXPECT_EQ(app.device.log().linesFrom(logBefore), Lines{"not handed off: itms-apps: opens as a file"});
+}
+
 TEST(NavigationPolicy, ResponseShownOrDownloadedIsDecidedOnceThenLogged) {
     Launched app;
     for (const bool canShow : {true, false}) {

@@ -10,6 +10,7 @@
 #include "platform/linux/mosquitto_push_client.h"
 #include "platform/percent_encoding.h"
 #include "platform/url.h"
+#include "web/cookie_domain.h"
 
 namespace linuxrt {
 namespace {
@@ -44,16 +45,6 @@ bool isLoadableServiceURL(const std::string& text) {
     if (!url || !url->scheme() || !url->host() || url->host()->empty()) return false;
     const std::string scheme = lowercase(*url->scheme());
     return scheme == "http" || scheme == "https";
-}
-
-bool isCookieDomain(const std::string& text) {
-    // The domain is placed as is in the member cookie script, so nothing but
-    // host-name characters may pass.
-    const std::string_view host = text.starts_with('.') ? std::string_view(text).substr(1) : std::string_view(text);
-    if (host.empty() || host.size() > 253 || host.front() == '.' || host.back() == '.') return false;
-    return std::all_of(host.begin(), host.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '.' || c == '-';
-    });
 }
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments, const platform::Settings& buildSettings) {

@@ -35,7 +35,4 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const pl
 // True for an absolute http or https URL the app can load.
 bool isLoadableServiceURL(const std::string& text);
 
-// True for a cookie Domain attribute value: a host name, optionally with a leading dot.
-bool isCookieDomain(const std::string& text);
-
 }  // namespace linuxrt

@@ -58,9 +58,22 @@ bool GioApplication::canOpenURL(const platform::URL& url) {
     return static_cast<bool>(handler);
 }
 
+std::vector<std::string> GioApplication::schemesOpenedAsFiles() const {
+    std::vector<std::string> schemes;
+    // Owned by the virtual file system, which lives as long as the process.
+    const gchar* const* supported = g_vfs_get_supported_uri_schemes(g_vfs_get_default());
+    for (; supported && *supported; ++supported) {
+        std::string scheme = *supported;
+        std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+        schemes.push_back(std::move(scheme));
+    }
+    return schemes;
+}
+
 void GioApplication::openURL(const platform::URL& url, const platform::OpenURLOptions& /*options*/,
                              std::function<void(bool)> completionHandler) {
-    // Local files are never handed to another application on a page's behalf.
+    // The core refuses every file location before asking; this wall stays for
+    // local files in case a caller ever skips the core's guard.
     const std::string scheme = lowercaseScheme(url);
     if (scheme.empty() || scheme == "file") {
         if (completionHandler) mainQueue_.async([completion = std::move(completionHandler)] { completion(false); });

@@ -23,6 +23,9 @@ public:
     bool canOpenURL(const platform::URL& url) override;
     void openURL(const platform::URL& url, const platform::OpenURLOptions& options,
                  std::function<void(bool)> completionHandler) override;
+    // What GIO's virtual file system serves: file and resource alone without
+    // GVfs; with it, every remote location the desktop mounts.
+    std::vector<std::string> schemesOpenedAsFiles() const override;
 
 private:
     platform::MainQueue& mainQueue_;

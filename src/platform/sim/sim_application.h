@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/application.h"
@@ -28,6 +29,7 @@ public:
     bool canOpenURL(const platform::URL& url) override;
     void openURL(const platform::URL& url, const platform::OpenURLOptions& options,
                  std::function<void(bool)> completionHandler) override;
+    std::vector<std::string> schemesOpenedAsFiles() const override { return fileSchemes_; }
 
     // Some installed application opens every URL of the scheme (compared
     // without regard to case) ...
@@ -36,6 +38,9 @@ public:
     void installHandlerForURL(const std::string& absoluteString);
     // What the completions of later openURL calls report (true at start).
     void setOpenURLSucceeds(bool succeeds) { openURLSucceeds_ = succeeds; }
+    // The schemes the device reports as file locations (a desktop without
+    // remote-file support at start).
+    void setSchemesOpenedAsFiles(std::vector<std::string> schemes) { fileSchemes_ = std::move(schemes); }
     // The registration state as the operating system would report it.
     void setRegisteredForRemoteNotifications(bool registered) { registered_ = registered; }
 
@@ -56,6 +61,7 @@ private:
     bool openURLSucceeds_ = true;
     std::vector<std::string> canOpenURLQueries_;
     std::vector<SimOpenedURL> openedURLs_;
+    std::vector<std::string> fileSchemes_ = {"file", "resource"};
 };
 
 }  // namespace sim

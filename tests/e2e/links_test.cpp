@@ -1,0 +1,155 @@
+// Links on the real app that could take a page somewhere it must not go: a
+// page's link to a file location is never handed to the desktop, and a push
+// notification's link loads only a page of the service.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "app_fixture.h"
+#include "notification_daemon_mock.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool waitForFile(const fs::path& path, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::error_code error;
+    while (!fs::exists(path, error) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
+    return fs::exists(path, error);
+}
+
+class LinksTest : public AppTest {
+protected:
+    // Desktop handlers of this case's own for a URI scheme: each writes the URL
+    // it is started with to handed-SCHEME.txt.
+    void registerHandlers(const std::vector<std::string>& schemes) {
+        const fs::path applications = home_.path() / "data" / "applications";
+        fs::create_directories(config());
+        fs::create_directories(applications);
+        std::ofstream defaults(config() / "mimeapps.list");
+        defaults << "[Default Applications]\n";
+        for (const auto& scheme : schemes) {
+            const fs::path record = handed(scheme);
+            const fs::path script = home_.path() / (scheme + "-handler.sh");
+            std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" << record.string() << ".part'\nmv '"
+                                  << record.string() << ".part' '" << record.string() << "'\n";
+            fs::permissions(script, fs::perms::owner_all);
+            const std::string desktop = "vantorell-test-" + scheme + ".desktop";
+            std::ofstream(applications / desktop) << "[Desktop Entry]\nType=Application\nName=Test " << scheme
+                                                  << "\nExec=" << script.string() << " %u\nMimeType=x-scheme-handler/"
+                                                  << scheme << ";\nNoDisplay=true\n";
+            defaults << "x-scheme-handler/" << scheme << "=" << desktop << "\n";
+        }
+    }
+
+    // The app with the handlers registered above.
+    ChildProcess& launchWithHandlers(std::string_view pathAndQuery) {
+        auto options = appOptions({"--base-url", service().url(pathAndQuery), "--cookie-domain", "127.0.0.1",
+                                   "--data-dir", dataDir().string()});
+        options.setEnvironment.emplace_back("XDG_CONFIG_HOME", config().string());
+        options.setEnvironment.emplace_back("XDG_DATA_HOME", (home_.path() / "data").string());
+        std::string error;
+        app_ = ChildProcess::start(options, error);
+        if (!app_) throw std::runtime_error(error);
+        return *app_;
+    }
+
+    void TearDown() override {
+        if (app_) {
+            app_->stop();
+            if (HasFailure()) std::cout << app_->transcript();
+        }
+        AppTest::TearDown();
+    }
+
+    fs::path config() const { return home_.path() / "config"; }
+    fs::path handed(const std::string& scheme) const { return home_.path() / ("handed-" + scheme + ".txt"); }
+
+    TempDir home_{"vantorell-e2e-home-"};
+    std::unique_ptr<ChildProcess> app_;
+};
+
+TEST_F(LinksTest, ALinkToANetworkShareIsNeverHandedToTheDesktopsHandler) {
+    registerHandlers({"smb", "mailto"});
+    // The share first, then a mail link: once the mail handler has run, the
+    // share's handler would have run before it.
+    ChildProcess& app = launchWithHandlers("/links.html?auto=smb,mailto");
+    EXPECT_TRUE(app.waitForLineEqual(Stream::out, "not handed off: smb: opens as a file", kPageTimeout));
+    ASSERT_TRUE(service().waitForReport("links", [](std::string_view t) { return t == "follow mailto"; },
+                                        kPageTimeout));
+    ASSERT_TRUE(waitForFile(handed("mailto"), kPageTimeout)) << "the mail handler was not started";
+    EXPECT_EQ(readFile(handed("mailto")), "mailto:help@example.com?subject=Vantorell\n");
+    EXPECT_FALSE(fs::exists(handed("smb"))) << readFile(handed("smb"));
+    // The line names the scheme alone.
+    for (const auto& line : app.lines(Stream::out)) {
+        if (line.starts_with("not handed off")) {
+            EXPECT_EQ(line.find("x.desktop"), std::string::npos) << line;
+        }
+    }
+}
+
+TEST_F(LinksTest, APushLinkToAForeignPageOrAScriptLoadsNothing) {
+    std::string error;
+    const auto daemon = NotificationDaemonMock::start(error);
+    ASSERT_TRUE(daemon) << error;
+    const auto foreign = DemoService::start(error);
+    ASSERT_TRUE(foreign) << error;
+
+    auto& app = launchApp("/e2e/bridge_probe.html?mark=start");
+    ASSERT_TRUE(app.waitForLine(
+        Stream::out, [](std::string_view l) { return l.starts_with("push: connected to "); }, kPageTimeout))
+        << app.transcript();
+    ASSERT_TRUE(service().waitForReport("loaded", [](std::string_view t) { return t == "start"; }, kPageTimeout));
+    std::ifstream tokenFile(dataDir() / "push-token");
+    std::string token;
+    std::getline(tokenFile, token);
+    ASSERT_FALSE(token.empty());
+
+    // A script for the service's page, another origin (the loopback server
+    // under another name and port), then a page of the service itself.
+    const std::string foreignOrigin = "http://localhost:" + std::to_string(foreign->port());
+    const std::string links[] = {
+        "javascript:E2eReport.send('ran script')",
+        foreignOrigin + "/e2e/bridge_probe.html?mark=foreign",
+        service().url("/e2e/bridge_probe.html?mark=after"),
+    };
+    // The daemon numbers the notifications from 1 in the order they are shown.
+    for (int n = 1; n <= 3; ++n) {
+        const std::string title = "Link " + std::to_string(n);
+        ASSERT_TRUE(broker().publish(
+            "devices/" + token, R"({"title":")" + title + R"(","body":"Open","link":")" + links[n - 1] + R"("})",
+            error))
+            << error;
+        ASSERT_TRUE(daemon->waitForNotify("\"" + title + "\"", kPageTimeout)) << daemon->process().transcript();
+    }
+    ASSERT_TRUE(daemon->activate(1, error)) << error;
+    EXPECT_TRUE(app.waitForLineEqual(Stream::out, "link not opened: javascript: is not the service", kPageTimeout));
+    ASSERT_TRUE(daemon->activate(2, error)) << error;
+    EXPECT_TRUE(app.waitForLineEqual(Stream::out, "link not opened: " + foreignOrigin + " is not the service",
+                                     kPageTimeout));
+    // The service's own link loads: by then the two before it had their turn.
+    ASSERT_TRUE(daemon->activate(3, error)) << error;
+    ASSERT_TRUE(service().waitForReport("loaded", [](std::string_view t) { return t == "after"; }, kPageTimeout))
+        << app.transcript();
+
+    EXPECT_EQ(foreign->process().lines(Stream::err), std::vector<std::string>{}) << "the foreign server was asked";
+    EXPECT_EQ(service().reports("ran"), std::vector<std::string>{}) << "the script ran in the service's page";
+    EXPECT_EQ(service().reports("loaded"), (std::vector<std::string>{"start", "after"}));
+    daemon->process().stop();
+    foreign->process().stop();
+}
+
+}  // namespace
+}  // namespace e2e

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "web/bridge_values.h"
+#include "web/hand_off.h"
 #include "web/login_info.h"
 #include "web/push_token_report.h"
 #include "web/view_controller.h"
@@ -12,14 +13,15 @@ namespace {
 
 const std::string& text(const nlohmann::json& body) { return body.get_ref<const std::string&>(); }
 
-// Asks the operating system to open `urlText`, as a dial or as a page outside the app.
+// Asks the operating system to open `urlText`, as a dial or as a page outside
+// the app; never a file location, whatever the page sends.
 void openOutside(platform::Context& context, const std::string& urlText, const char* what) {
     const auto url = platform::URL::fromString(urlText);
     if (!url) {
         context.log.write(std::string(what) + " not opened: not a URL");
         return;
     }
-    context.application.openURL(*url, {}, nullptr);
+    hand_off::openURL(context, *url, {}, nullptr);
 }
 
 void call(const Scope& scope, const nlohmann::json& body) {

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string_view>
 #include <utility>
+
+#include "platform/ascii.h"
 
 namespace hand_off {
 namespace {
@@ -30,15 +31,8 @@ constexpr auto kFileSchemes = std::to_array<std::string_view>({
 // virtual file system also reads http and https.
 bool isWebScheme(std::string_view scheme) { return scheme == "http" || scheme == "https"; }
 
-std::string lowercase(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
 std::string refusal(const platform::URL& url) {
-    return "not handed off: " + lowercase(url.scheme().value_or("")) + ": opens as a file";
+    return "not handed off: " + platform::asciiLowercased(url.scheme().value_or("")) + ": opens as a file";
 }
 
 bool refuses(platform::Context& context, const platform::URL& url) {
@@ -51,11 +45,11 @@ bool refuses(platform::Context& context, const platform::URL& url) {
 
 bool opensAsFile(const platform::URL& url, const std::vector<std::string>& runtimeFileSchemes) {
     if (!url.scheme()) return false;
-    const std::string scheme = lowercase(*url.scheme());
+    const std::string scheme = platform::asciiLowercased(*url.scheme());
     if (scheme.empty() || isWebScheme(scheme)) return false;
     if (std::find(kFileSchemes.begin(), kFileSchemes.end(), scheme) != kFileSchemes.end()) return true;
     return std::any_of(runtimeFileSchemes.begin(), runtimeFileSchemes.end(),
-                       [&scheme](const std::string& reported) { return lowercase(reported) == scheme; });
+                       [&scheme](const std::string& reported) { return platform::asciiLowercased(reported) == scheme; });
 }
 
 bool canOpenURL(platform::Context& context, const platform::URL& url) {

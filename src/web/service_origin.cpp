@@ -1,8 +1,6 @@
 #include "web/service_origin.h"
 
-#include <algorithm>
-#include <cctype>
-
+#include "platform/ascii.h"
 #include "platform/percent_encoding.h"
 
 namespace {
@@ -15,13 +13,6 @@ struct Origin {
     bool operator==(const Origin&) const = default;
 };
 
-std::string lowercased(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
 long defaultPort(const std::string& scheme) {
     if (scheme == "http") return 80;
     if (scheme == "https") return 443;
@@ -31,7 +22,7 @@ long defaultPort(const std::string& scheme) {
 // Absent for URLs without a host and for ports no socket could have.
 std::optional<Origin> originOf(const platform::URL& url) {
     if (!url.scheme() || !url.host() || url.host()->empty()) return std::nullopt;
-    Origin origin{lowercased(*url.scheme()), lowercased(*url.host()), -1};
+    Origin origin{platform::asciiLowercased(*url.scheme()), platform::asciiLowercased(*url.host()), -1};
     const auto& port = url.port();
     if (!port || port->empty()) {
         origin.port = defaultPort(origin.scheme);
@@ -49,7 +40,7 @@ std::optional<Origin> originOf(const platform::URL& url) {
 bool isWebScheme(const std::string& scheme) { return scheme == "http" || scheme == "https"; }
 
 bool hostWithinDomain(const std::string& host, std::string_view cookieDomain) {
-    std::string domain = lowercased(cookieDomain);
+    std::string domain = platform::asciiLowercased(cookieDomain);
     if (!domain.empty() && domain.front() == '.') domain.erase(0, 1);
     if (domain.empty()) return false;
     if (host == domain) return true;
@@ -78,9 +69,9 @@ bool isServiceURL(const std::optional<platform::URL>& url, std::string_view base
 std::string originDescription(const std::optional<platform::URL>& url) {
     if (!url) return "no page";
     if (!url->scheme()) return "a relative URL";
-    const std::string scheme = lowercased(*url->scheme());
+    const std::string scheme = platform::asciiLowercased(*url->scheme());
     if (!url->host()) return scheme + ":";
-    std::string host = lowercased(*url->host());
+    std::string host = platform::asciiLowercased(*url->host());
     if (host.find(':') != std::string::npos) host = "[" + host + "]";
     std::string text = scheme + "://" + host;
     if (const auto origin = originOf(*url)) {

@@ -2,10 +2,8 @@
 
 #include <glib.h>
 
-#include <algorithm>
-#include <cctype>
-
 #include "app/build_settings.h"
+#include "platform/ascii.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/mosquitto_push_client.h"
 #include "platform/percent_encoding.h"
@@ -18,11 +16,6 @@ namespace {
 struct OptionContextDeleter {
     void operator()(GOptionContext* context) const { g_option_context_free(context); }
 };
-
-std::string lowercase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 std::string absolutePath(const char* path) {
     GCharPtr absolute(g_canonicalize_filename(path, nullptr));
@@ -43,7 +36,7 @@ bool isLoadableServiceURL(const std::string& text) {
     // base URL before parsing it.
     const auto url = platform::URL::fromString(platform::addingPercentEncodingForURLQuery(text));
     if (!url || !url->scheme() || !url->host() || url->host()->empty()) return false;
-    const std::string scheme = lowercase(*url->scheme());
+    const std::string scheme = platform::asciiLowercased(*url->scheme());
     return scheme == "http" || scheme == "https";
 }
 

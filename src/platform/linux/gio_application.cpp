@@ -2,21 +2,16 @@
 
 #include <gtk/gtk.h>
 
-#include <algorithm>
-#include <cctype>
 #include <memory>
 
+#include "platform/ascii.h"
 #include "platform/linux/callback_guard.h"
 #include "platform/linux/gobject_ptr.h"
 
 namespace linuxrt {
 namespace {
 
-std::string lowercaseScheme(const platform::URL& url) {
-    std::string scheme = url.scheme().value_or("");
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-    return scheme;
-}
+std::string lowercaseScheme(const platform::URL& url) { return platform::asciiLowercased(url.scheme().value_or("")); }
 
 struct OpenRequest {
     std::function<void(bool)> completion;
@@ -63,9 +58,7 @@ std::vector<std::string> GioApplication::schemesOpenedAsFiles() const {
     // Owned by the virtual file system, which lives as long as the process.
     const gchar* const* supported = g_vfs_get_supported_uri_schemes(g_vfs_get_default());
     for (; supported && *supported; ++supported) {
-        std::string scheme = *supported;
-        std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-        schemes.push_back(std::move(scheme));
+        schemes.push_back(platform::asciiLowercased(*supported));
     }
     return schemes;
 }

@@ -1,18 +1,8 @@
 #include "platform/sim/sim_application.h"
 
-#include <algorithm>
-#include <cctype>
+#include "platform/ascii.h"
 
 namespace sim {
-namespace {
-
-std::string lowercase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-}  // namespace
 
 void SimApplication::setApplicationIconBadgeNumber(int number) {
     badge_ = number;
@@ -27,7 +17,7 @@ void SimApplication::registerForRemoteNotifications() {
 bool SimApplication::canOpenURL(const platform::URL& url) {
     canOpenURLQueries_.push_back(url.absoluteString());
     if (openableURLs_.count(url.absoluteString()) != 0) return true;
-    return url.scheme() && openableSchemes_.count(lowercase(*url.scheme())) != 0;
+    return url.scheme() && openableSchemes_.count(platform::asciiLowercased(*url.scheme())) != 0;
 }
 
 void SimApplication::openURL(const platform::URL& url, const platform::OpenURLOptions& options,
@@ -39,7 +29,7 @@ void SimApplication::openURL(const platform::URL& url, const platform::OpenURLOp
     });
 }
 
-void SimApplication::installHandlerForScheme(const std::string& scheme) { openableSchemes_.insert(lowercase(scheme)); }
+void SimApplication::installHandlerForScheme(const std::string& scheme) { openableSchemes_.insert(platform::asciiLowercased(scheme)); }
 
 void SimApplication::installHandlerForURL(const std::string& absoluteString) { openableURLs_.insert(absoluteString); }
 

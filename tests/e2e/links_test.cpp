@@ -90,7 +90,8 @@ TEST_F(LinksTest, ALinkToANetworkShareIsNeverHandedToTheDesktopsHandler) {
     ASSERT_TRUE(service().waitForReport("links", [](std::string_view t) { return t == "follow mailto"; },
                                         kPageTimeout));
     ASSERT_TRUE(waitForFile(handed("mailto"), kPageTimeout)) << "the mail handler was not started";
-    EXPECT_EQ(readFile(handed("mailto")), "mailto:help@example.com?subject=Vantorell\n");
+    // Raw brackets and a bar, as sites write them, still make it a mail link.
+    EXPECT_EQ(readFile(handed("mailto")), "mailto:help@example.com?subject=Vantorell[1]|a\n");
     EXPECT_FALSE(fs::exists(handed("smb"))) << readFile(handed("smb"));
     // The line names the scheme alone.
     for (const auto& line : app.lines(Stream::out)) {

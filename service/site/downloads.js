@@ -1,8 +1,8 @@
 // The downloads page: starts each kind of download and shows which of the
 // page callbacks the app called. Each callback is also sent as a
 // "report: download <callback>" line to the demo service, in order.
-//   ?auto=ID  on load, does what the element with that id (a link) or
-//             data-download name (a button) does, once per tab
+//   ?auto=ID  on load, does what the element with that id (a link or a
+//             form) or data-download name (a button) does, once per tab
 (function () {
   'use strict';
 
@@ -42,11 +42,12 @@
     if (!auto || sessionStorage.getItem('downloads-auto:' + auto)) return;
     sessionStorage.setItem('downloads-auto:' + auto, '1');
     var button = document.querySelector('button[data-download="' + CSS.escape(auto) + '"]');
-    var link = document.getElementById(auto);
+    var element = document.getElementById(auto);
     report('auto ' + auto);
     queue.then(function () {
       if (button) downloadFile(button);
-      else if (link) location.href = link.href;
+      else if (element instanceof HTMLFormElement) element.requestSubmit();
+      else if (element) location.href = element.href;
     });
   });
 })();

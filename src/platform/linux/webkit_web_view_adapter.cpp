@@ -24,6 +24,19 @@ std::optional<platform::URL> urlFrom(const char* uri) {
     return platform::URL::fromString(uri);
 }
 
+// What the engine set on a request before its network layer adds cookies.
+// The body is not exposed by WebKitGTK and stays absent.
+void copyMethodAndHeaders(WebKitURIRequest* request, platform::URLRequest& into) {
+    if (const char* method = webkit_uri_request_get_http_method(request)) into.httpMethod = method;
+    SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+    if (!headers) return;
+    SoupMessageHeadersIter iter;
+    soup_message_headers_iter_init(&iter, headers);
+    const char* name = nullptr;
+    const char* value = nullptr;
+    while (soup_message_headers_iter_next(&iter, &name, &value)) into.headerFields.emplace_back(name, value);
+}
+
 PendingPolicyDecision::Answer answerFor(platform::NavigationActionPolicy policy) {
     switch (policy) {
         case platform::NavigationActionPolicy::allow: return PendingPolicyDecision::Answer::use;
@@ -251,6 +264,7 @@ bool WebKitWebViewAdapter::decidePolicy(WebKitPolicyDecision* decision, WebKitPo
             platform::NavigationAction navigationAction;
             WebKitURIRequest* request = webkit_navigation_action_get_request(action);
             navigationAction.request.url = urlFrom(webkit_uri_request_get_uri(request));
+            copyMethodAndHeaders(request, navigationAction.request);
             // WebKitGTK names no target frame and no download attribute on an
             // action: only a new-window action is known not to target the main frame.
             navigationAction.targetIsMainFrame = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION;
@@ -345,6 +359,7 @@ GtkWidget* WebKitWebViewAdapter::createRequested(WebKitNavigationAction* action)
     platform::NavigationAction navigationAction;
     if (WebKitURIRequest* request = webkit_navigation_action_get_request(action)) {
         navigationAction.request.url = urlFrom(webkit_uri_request_get_uri(request));
+        copyMethodAndHeaders(request, navigationAction.request);
     }
     navigationAction.targetIsMainFrame = false;
     auto configuration = std::make_shared<WebKitNewWindowConfiguration>(webView());

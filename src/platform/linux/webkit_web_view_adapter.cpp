@@ -133,7 +133,9 @@ void WebKitWebViewAdapter::connectSignals() {
         view, "load-changed", [this](WebKitWebView*, WebKitLoadEvent event) { loadChanged(event); }));
     connections_.push_back(connectSignal<gboolean(WebKitWebView*, WebKitLoadEvent, gchar*, GError*)>(
         view, "load-failed", TRUE,
-        [this](WebKitWebView*, WebKitLoadEvent event, gchar*, GError* error) { return loadFailed(event, error); }));
+        [this](WebKitWebView*, WebKitLoadEvent event, gchar* failingUri, GError* error) {
+            return loadFailed(event, failingUri, error);
+        }));
     connections_.push_back(connectSignal<gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
         view, "decide-policy", FALSE,
         [this](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
@@ -234,7 +236,7 @@ void WebKitWebViewAdapter::loadChanged(WebKitLoadEvent event) {
     }
 }
 
-bool WebKitWebViewAdapter::loadFailed(WebKitLoadEvent event, const GError* error) {
+bool WebKitWebViewAdapter::loadFailed(WebKitLoadEvent event, const char* failingUri, const GError* error) {
     auto keepAlive = self();
     loadTimeout_.loadEnded();
     currentLoadFailed_ = true;
@@ -244,6 +246,10 @@ bool WebKitWebViewAdapter::loadFailed(WebKitLoadEvent event, const GError* error
     const platform::Error failure = timedOut ? timeoutError() : errorFrom(error);
     const platform::Navigation navigation{navigationId_};
     std::shared_ptr<platform::NavigationDelegate> keep;
+    if (auto action = postedActionDownloads_.take(urlFrom(failingUri))) {
+        PostedActionDownloads::reportFailure(navigationDelegate(keep), keepAlive, *action, failure);
+        return true;
+    }
     if (event == WEBKIT_LOAD_COMMITTED) {
         navigationDelegate(keep).didFailNavigation(keepAlive, navigation, failure);
     } else {
@@ -279,6 +285,11 @@ bool WebKitWebViewAdapter::decidePolicy(WebKitPolicyDecision* decision, WebKitPo
                     auto self = weakSelf.lock();
                     if (self && policy == platform::NavigationActionPolicy::download && navigationAction.request.url &&
                         !pending->isAnswered()) {
+                        if (PostedActionDownloads::needed(navigationAction)) {
+                            self->postedActionDownloads_.expect(navigationAction);
+                            pending->answer(PendingPolicyDecision::Answer::use);
+                            return;
+                        }
                         self->actionDownloads_.emplace_back(navigationAction.request.url->absoluteString(),
                                                             navigationAction);
                         if (self->actionDownloads_.size() > 16) self->actionDownloads_.pop_front();
@@ -289,6 +300,14 @@ bool WebKitWebViewAdapter::decidePolicy(WebKitPolicyDecision* decision, WebKitPo
         }
         case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
             auto* responseDecision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+            // The load of an action already decided "download" (see PostedActionDownloads).
+            WebKitURIRequest* loaded = webkit_response_policy_decision_get_request(responseDecision);
+            if (auto action = postedActionDownloads_.take(urlFrom(loaded ? webkit_uri_request_get_uri(loaded) : nullptr))) {
+                actionDownloads_.emplace_back(action->request.url->absoluteString(), *action);
+                if (actionDownloads_.size() > 16) actionDownloads_.pop_front();
+                webkit_policy_decision_download(decision);
+                return true;
+            }
             WebKitURIResponse* response = webkit_response_policy_decision_get_response(responseDecision);
             platform::NavigationResponse navigationResponse;
             navigationResponse.url = urlFrom(webkit_uri_response_get_uri(response));

@@ -440,7 +440,8 @@ TEST_F(CurlHttpClientCookiesTest, AClientGoneDuringItsCookieLookupSendsAndCallsN
     platform::URLRequest first = requestTo(service_->url("/__echo?n=1"));
     first.httpMethod = "POST";
     first.httpBody = bytes("first");
-    client_->download(first, std::nullopt, nullptr, [&completed](const platform::DownloadResponse&) { completed = true; });
+    client_->download(first, std::nullopt, nullptr,
+                      [&completed](const platform::DownloadResponse&) { completed = true; });
     client_ = std::make_unique<linuxrt::CurlHttpClient>(queue_, (dir_.path() / "held").string(), source_.get());
 
     // A later request through the same session comes and goes; the first never starts.

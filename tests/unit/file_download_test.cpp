@@ -383,8 +383,8 @@ TEST(EngineLinkedDownload, OnePostStoredUnderTheServersNameWithTheLinkedLinesAnd
     EXPECT_TRUE(app.device.httpClient().requests().empty());
     EXPECT_EQ(app.scriptsAtDecision, (Lines{"document.cookie;", "onDownloadStart();"}));
 
-    const auto chosen =
-        app.download->decideDestination("annual%20report.pdf", EngineLinkedDownload::responseNaming("annual%20report.pdf"));
+    const auto chosen = app.download->decideDestination("annual%20report.pdf",
+                                                        EngineLinkedDownload::responseNaming("annual%20report.pdf"));
     EXPECT_EQ(chosen, documentsFile("annual report.pdf"));
     // The web-view download's temporary name and destination field are not involved.
     EXPECT_TRUE(app.device.random().upperBounds().empty());
@@ -422,8 +422,8 @@ TEST(EngineLinkedDownload, FailureTellsThePageAndHandsNothingOff) {
     app.download->decideDestination("report.pdf", EngineLinkedDownload::responseNaming("report.pdf"));
     app.download->fail(platform::Error{"WebKitNetworkError", 302, "Load request cancelled"});
 
-    EXPECT_EQ(app.log(), (Lines{"response.fileURL?.pathExtension nil", "response.response?.suggestedFilename report.pdf",
-                                kFailed, kEnded}));
+    EXPECT_EQ(app.log(), (Lines{"response.fileURL?.pathExtension nil",
+                                "response.response?.suggestedFilename report.pdf", kFailed, kEnded}));
     EXPECT_EQ(app.scripts(), Lines{"onDownloadFail();"});
     EXPECT_TRUE(app.device.presenter().presentations().empty());
     EXPECT_TRUE(app.device.photoAlbum().checkedVideos().empty());

@@ -94,7 +94,9 @@ bool isToken(std::string_view text) {
     return true;
 }
 
-bool isFieldValue(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos; }
+bool isFieldValue(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
 
 // What makes a request one HTTP cannot carry, or nothing. Never quotes a
 // value: it may be a credential.
@@ -316,7 +318,8 @@ void CurlHttpClient::start(const platform::URLRequest& request,
 void CurlHttpClient::cookiesKnown(std::unique_ptr<Transfer> transfer, std::optional<std::string> cookieHeader) {
     auto headers = headerList(transfer->request, cookieHeader);
     if (!headers) {
-        fail(transfer->request, platform::Error{"curl", CURLE_OUT_OF_MEMORY, "the request's header fields were not set"},
+        fail(transfer->request,
+             platform::Error{"curl", CURLE_OUT_OF_MEMORY, "the request's header fields were not set"},
              std::move(transfer->completion));
         return;
     }

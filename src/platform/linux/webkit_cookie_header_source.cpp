@@ -32,7 +32,9 @@ std::optional<std::string> headerFrom(GList* cookies) {
     if (!cookies) return std::nullopt;
     // libsoup writes the header from a GSList; the manager answers a GList.
     GSList* list = nullptr;
-    for (GList* node = g_list_last(cookies); node != nullptr; node = node->prev) list = g_slist_prepend(list, node->data);
+    for (GList* node = g_list_last(cookies); node != nullptr; node = node->prev) {
+        list = g_slist_prepend(list, node->data);
+    }
     GCharPtr header(soup_cookies_to_cookie_header(list));
     g_slist_free(list);
     if (!header || !*header.get()) return std::nullopt;

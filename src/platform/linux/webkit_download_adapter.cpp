@@ -89,7 +89,9 @@ bool WebKitDownloadAdapter::decideDestination(const char* suggestedFilename) {
             soup_message_headers_iter_init(&iter, headers);
             const char* name = nullptr;
             const char* value = nullptr;
-            while (soup_message_headers_iter_next(&iter, &name, &value)) response.headerFields.emplace_back(name, value);
+            while (soup_message_headers_iter_next(&iter, &name, &value)) {
+                response.headerFields.emplace_back(name, value);
+            }
         }
     }
     const std::string suggested = suggestedFilename ? suggestedFilename : "";

@@ -6,11 +6,25 @@
 (function () {
   'use strict';
 
+  // While a navigation the page started is under way, even one whose answer
+  // becomes a download (a form POSTed to a "fileDownload" action), the web
+  // view fails the page's own requests: such a report is sent again a little
+  // later, in its place in the queue.
+  var RETRIES = 8;
+  var RETRY_MS = 250;
+  function send(text, retriesLeft) {
+    return fetch('/__report', { method: 'POST', headers: { 'Content-Type': 'text/plain' }, body: 'download ' + text })
+      .catch(function (error) {
+        if (retriesLeft === 0) throw error;
+        return new Promise(function (resolve) { setTimeout(resolve, RETRY_MS); }).then(function () {
+          return send(text, retriesLeft - 1);
+        });
+      });
+  }
+
   var queue = Promise.resolve();
   function report(text) {
-    queue = queue.then(function () {
-      return fetch('/__report', { method: 'POST', headers: { 'Content-Type': 'text/plain' }, body: 'download ' + text });
-    }).catch(function () {});
+    queue = queue.then(function () { return send(text, RETRIES); }).catch(function () {});
   }
 
   function show(text) {

@@ -32,8 +32,9 @@ void PostedActionDownloads::expect(const platform::NavigationAction& action) {
 
 std::optional<platform::NavigationAction> PostedActionDownloads::take(const std::optional<platform::URL>& url) {
     if (!url) return std::nullopt;
-    const auto found = std::find_if(expected_.begin(), expected_.end(),
-                                    [&](const platform::NavigationAction& action) { return action.request.url == url; });
+    const auto found = std::find_if(expected_.begin(), expected_.end(), [&](const platform::NavigationAction& action) {
+        return action.request.url == url;
+    });
     if (found == expected_.end()) return std::nullopt;
     platform::NavigationAction action = std::move(*found);
     expected_.erase(found);

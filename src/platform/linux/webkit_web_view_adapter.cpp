@@ -302,7 +302,8 @@ bool WebKitWebViewAdapter::decidePolicy(WebKitPolicyDecision* decision, WebKitPo
             auto* responseDecision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
             // The load of an action already decided "download" (see PostedActionDownloads).
             WebKitURIRequest* loaded = webkit_response_policy_decision_get_request(responseDecision);
-            if (auto action = postedActionDownloads_.take(urlFrom(loaded ? webkit_uri_request_get_uri(loaded) : nullptr))) {
+            const auto loadedURL = urlFrom(loaded ? webkit_uri_request_get_uri(loaded) : nullptr);
+            if (auto action = postedActionDownloads_.take(loadedURL)) {
                 actionDownloads_.emplace_back(action->request.url->absoluteString(), *action);
                 if (actionDownloads_.size() > 16) actionDownloads_.pop_front();
                 webkit_policy_decision_download(decision);

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <string_view>
 
 #include "download_endpoints.h"
+#include "report_line.h"
 #include "upload_endpoint.h"
 #include "static_files.h"
 
@@ -30,22 +30,6 @@ void logRequest(SoupServerMessage* msg) {
 
 const char* queryValue(GHashTable* query, const char* key) {
     return query ? static_cast<const char*>(g_hash_table_lookup(query, key)) : nullptr;
-}
-
-// One line, whatever the page sent: newlines become "\n", other controls a space.
-std::string oneLine(std::string_view text) {
-    std::string line;
-    line.reserve(text.size());
-    for (const char c : text) {
-        if (c == '\n') {
-            line += "\\n";
-        } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-            line += ' ';
-        } else {
-            line += c;
-        }
-    }
-    return line;
 }
 
 bool isCookieToken(std::string_view name) {
@@ -154,7 +138,7 @@ void DemoServer::onReport(SoupServer*, SoupServerMessage* msg, const char*, GHas
         logRequest(msg);
         return;
     }
-    std::cout << "report: " << oneLine(text) << std::endl;
+    printReport(text);
     soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Cache-Control", "no-store");
     soup_server_message_set_status(msg, SOUP_STATUS_NO_CONTENT, nullptr);
     logRequest(msg);

@@ -8,12 +8,16 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "glib_handles.h"
+#include "report_line.h"
 
 namespace demo {
 namespace {
 
 constexpr gsize kChunkBytes = 256 * 1024;
+constexpr goffset kMaxEchoBodyBytes = 64 * 1024;
 
 const char* queryValue(GHashTable* query, const char* key) {
     return query ? static_cast<const char*>(g_hash_table_lookup(query, key)) : nullptr;
@@ -45,6 +49,16 @@ void plain(SoupServerMessage* msg, guint status, std::string_view text) {
 void logRequest(SoupServerMessage* msg, guint status) {
     const GCharPtr uri(g_uri_to_string_partial(soup_server_message_get_uri(msg), G_URI_HIDE_PASSWORD));
     std::fprintf(stderr, "%s %s -> %u\n", soup_server_message_get_method(msg), uri.get(), status);
+}
+
+// Whether the request's Cookie field holds a cookie of that name.
+bool sentCookie(SoupServerMessage* msg, const char* name) {
+    const char* header = soup_message_headers_get_one(soup_server_message_get_request_headers(msg), "Cookie");
+    if (!header) return false;
+    GHashTable* cookies = soup_header_parse_semi_param_list(header);
+    const bool found = g_hash_table_contains(cookies, name);
+    soup_header_free_param_list(cookies);
+    return found;
 }
 
 // One streamed body: the next chunk goes out when the last one was written.
@@ -85,6 +99,11 @@ void onDownload(SoupServer*, SoupServerMessage* msg, const char*, GHashTable* qu
         logRequest(msg, code);
         return;
     }
+    if (const char* cookie = queryValue(query, "require-cookie"); cookie && !sentCookie(msg, cookie)) {
+        plain(msg, SOUP_STATUS_FORBIDDEN, "sign in first\n");
+        logRequest(msg, SOUP_STATUS_FORBIDDEN);
+        return;
+    }
     const auto size = number(queryValue(query, "size"));
     if (!size) {
         plain(msg, SOUP_STATUS_BAD_REQUEST, "expected ?size=N\n");
@@ -114,6 +133,45 @@ void onDownload(SoupServer*, SoupServerMessage* msg, const char*, GHashTable* qu
     logRequest(msg, SOUP_STATUS_OK);
 }
 
+void onEcho(SoupServer*, SoupServerMessage* msg, const char*, GHashTable* query, gpointer) {
+    SoupMessageBody* requestBody = soup_server_message_get_request_body(msg);
+    if (requestBody->length > kMaxEchoBodyBytes) {
+        plain(msg, SOUP_STATUS_REQUEST_ENTITY_TOO_LARGE, "body too large\n");
+        logRequest(msg, SOUP_STATUS_REQUEST_ENTITY_TOO_LARGE);
+        return;
+    }
+    const GBytesPtr bytes(soup_message_body_flatten(requestBody));
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+    const std::string body(data ? data : "", size);
+    const std::string method = soup_server_message_get_method(msg);
+
+    GUri* uri = soup_server_message_get_uri(msg);
+    std::string target = g_uri_get_path(uri);
+    if (const char* rawQuery = g_uri_get_query(uri)) target += std::string("?") + rawQuery;
+    nlohmann::json headers = nlohmann::json::array();
+    SoupMessageHeadersIter iter;
+    soup_message_headers_iter_init(&iter, soup_server_message_get_request_headers(msg));
+    const char* name = nullptr;
+    const char* value = nullptr;
+    while (soup_message_headers_iter_next(&iter, &name, &value)) headers.push_back({name, value});
+    const nlohmann::json echo = {{"method", method}, {"target", target}, {"headers", headers}, {"body", body}};
+    const std::string text = echo.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+
+    // Before the answer goes out: a client that has the file can count on the line.
+    printReport("echo " + method + " " + body);
+    SoupMessageHeaders* responseHeaders = soup_server_message_get_response_headers(msg);
+    const char* fileName = queryValue(query, "name");
+    GHashTable* params = g_hash_table_new(g_str_hash, g_str_equal);
+    g_hash_table_insert(params, const_cast<char*>("filename"), const_cast<char*>(fileName ? fileName : "echo.json"));
+    soup_message_headers_set_content_disposition(responseHeaders, "attachment", params);
+    g_hash_table_destroy(params);
+    soup_message_headers_replace(responseHeaders, "Cache-Control", "no-store");
+    soup_server_message_set_status(msg, SOUP_STATUS_OK, nullptr);
+    soup_server_message_set_response(msg, "application/json", SOUP_MEMORY_COPY, text.data(), text.size());
+    logRequest(msg, SOUP_STATUS_OK);
+}
+
 void onRedirect(SoupServer*, SoupServerMessage* msg, const char*, GHashTable* query, gpointer) {
     const char* to = queryValue(query, "to");
     const std::string_view target = to ? to : "";
@@ -132,6 +190,7 @@ void onRedirect(SoupServer*, SoupServerMessage* msg, const char*, GHashTable* qu
 void addDownloadEndpoints(SoupServer* server) {
     soup_server_add_handler(server, "/__download", onDownload, nullptr, nullptr);
     soup_server_add_handler(server, "/__redirect", onRedirect, nullptr, nullptr);
+    soup_server_add_handler(server, "/__echo", onEcho, nullptr, nullptr);
 }
 
 }  // namespace demo

@@ -5,12 +5,17 @@ namespace {
 constexpr const char* kFallbackFileName = "download";
 }
 
-// The one destination field stands for the download that chose last, so an
-// earlier download that finishes later hands off the later one's file.
-void ViewController::decideDestinationUsingResponse(const std::shared_ptr<platform::Download>& /*download*/,
-                                                    const platform::URLResponse& /*response*/,
+// The one destination field stands for the web-view download that chose
+// last, so an earlier one that finishes later hands off the later one's file.
+// A linked download the engine performs keeps its own.
+void ViewController::decideDestinationUsingResponse(const std::shared_ptr<platform::Download>& download,
+                                                    const platform::URLResponse& response,
                                                     const std::string& suggestedFilename,
                                                     std::function<void(std::optional<platform::URL>)> completionHandler) {
+    if (auto* linked = linkedEngineDownloads_.find(download)) {
+        completionHandler(decideLinkedEngineDestination(*linked, response, suggestedFilename));
+        return;
+    }
     auto fileName = download_file_name::lastComponent(suggestedFilename);
     if (!fileName) {
         context_.log.write("download: the suggested name gives no usable file name, saving as \"" +
@@ -25,13 +30,21 @@ void ViewController::decideDestinationUsingResponse(const std::shared_ptr<platfo
     context_.log.write("download! " + path);
 }
 
-void ViewController::downloadDidFinish(const std::shared_ptr<platform::Download>& /*download*/) {
+void ViewController::downloadDidFinish(const std::shared_ptr<platform::Download>& download) {
+    if (const auto linked = linkedEngineDownloads_.take(download)) {
+        linkedEngineDownloadEnded(*linked, std::nullopt);
+        return;
+    }
     handOffWebViewDownload();
 }
 
-// Not resumed nor retried; the page is not told.
-void ViewController::didFailWithError(const std::shared_ptr<platform::Download>& /*download*/,
+// Not resumed nor retried; the page is told only of a linked download.
+void ViewController::didFailWithError(const std::shared_ptr<platform::Download>& download,
                                       const platform::Error& error,
                                       const std::optional<std::vector<unsigned char>>& /*resumeData*/) {
+    if (const auto linked = linkedEngineDownloads_.take(download)) {
+        linkedEngineDownloadEnded(*linked, error);
+        return;
+    }
     context_.log.write("download error " + error.localizedDescription());
 }

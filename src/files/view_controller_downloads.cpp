@@ -46,10 +46,12 @@ bool setsCookie(const std::string& fieldName) {
     return strcasecmp(fieldName.c_str(), "Set-Cookie") == 0 || strcasecmp(fieldName.c_str(), "Set-Cookie2") == 0;
 }
 
-std::string printedHeaders(const std::optional<platform::HTTPURLResponse>& response) {
-    if (!response) return "nil";
+using HeaderFields = std::vector<std::pair<std::string, std::string>>;
+
+std::string printedHeaders(const std::optional<HeaderFields>& headerFields) {
+    if (!headerFields) return "nil";
     std::string text = "[";
-    for (const auto& [name, value] : response->headerFields) {
+    for (const auto& [name, value] : *headerFields) {
         if (text.size() > 1) text += ", ";
         text += name + ": " + (setsCookie(name) ? std::string("(not logged)") : value);
     }
@@ -57,6 +59,15 @@ std::string printedHeaders(const std::optional<platform::HTTPURLResponse>& respo
 }
 
 }  // namespace
+
+// How a linked download ended, whichever way it was fetched.
+struct ViewController::LinkedDownloadEnd {
+    std::optional<platform::URL> fileURL;
+    std::optional<std::string> suggestedFilename;
+    // Absent when no response came.
+    std::optional<HeaderFields> headerFields;
+    bool failed = false;
+};
 
 void ViewController::downloadNamedFile(const std::string& name, const std::string& url) {
     context_.log.write("name : " + name);
@@ -107,56 +118,101 @@ void ViewController::downloadLinkedFile(const platform::DownloadResponse& respon
                                         const platform::NavigationAction& navigationAction) {
     // The first download only tells the server's name for the file; whether it
     // failed does not matter, the request is fetched again either way.
-    std::string suggested = "noNameFile";
-    if (response.response && response.response->suggestedFilename && !response.response->suggestedFilename->empty()) {
-        suggested = *response.response->suggestedFilename;
-    }
+    const auto destination = linkedDownloadDestination(response.response ? response.response->suggestedFilename
+                                                                          : std::nullopt);
+    if (!destination) return;
+
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    context_.httpClient.download(
+        navigationAction.request, toDestination(*destination), nullptr,
+        [weakSelf](const platform::DownloadResponse& second) {
+            auto self = weakSelf.lock();
+            if (!self) return;
+            LinkedDownloadEnd end;
+            end.fileURL = second.fileURL;
+            if (second.response) {
+                end.suggestedFilename = second.response->suggestedFilename;
+                end.headerFields = second.response->headerFields;
+            }
+            end.failed = second.error.has_value();
+            self->linkedDownloadEnded(end);
+        });
+}
+
+// The server's name for a linked file, in the documents directory; absent
+// (and the page told) when the name gives no usable file name.
+std::optional<platform::URL> ViewController::linkedDownloadDestination(
+    const std::optional<std::string>& suggestedFilename) {
+    const std::string suggested =
+        suggestedFilename && !suggestedFilename->empty() ? *suggestedFilename : std::string("noNameFile");
     const auto fileName = download_file_name::decodedFileName(suggested);
     if (!fileName) {
         context_.log.write(kRefusedNameLine);
         if (auto wv = webview.lock()) wv->evaluateJavaScript(page_scripts::kDownloadFail, nullptr);
-        return;
+        return std::nullopt;
     }
-    const auto destination =
-        download_file_name::fileURLInDirectory(context_.fileManager.documentsDirectory(), *fileName);
+    return download_file_name::fileURLInDirectory(context_.fileManager.documentsDirectory(), *fileName);
+}
 
+void ViewController::linkedDownloadEnded(const LinkedDownloadEnd& end) {
+    platform::Log& log = context_.log;
+    const auto wv = webview.lock();
+    log.write("response.fileURL?.pathExtension " + (end.fileURL ? pathExtension(*end.fileURL) : "nil"));
+    log.write("response.response?.suggestedFilename " + end.suggestedFilename.value_or("nil"));
+    // Script results arrive after this download has ended.
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    context_.httpClient.download(
-        navigationAction.request, toDestination(destination), nullptr,
-        [weakSelf](const platform::DownloadResponse& second) {
+    auto logScriptOutcome = [weakSelf](std::string label) {
+        return [weakSelf, label](const platform::ScriptResult& result, const std::optional<platform::Error>& error) {
             auto self = weakSelf.lock();
             if (!self) return;
-            platform::Log& log = self->context_.log;
-            const auto wv = self->webview.lock();
-            log.write("response.fileURL?.pathExtension " + (second.fileURL ? pathExtension(*second.fileURL) : "nil"));
-            log.write("response.response?.suggestedFilename " +
-                      (second.response && second.response->suggestedFilename ? *second.response->suggestedFilename
-                                                                             : std::string("nil")));
-            // Script results arrive after this completion has ended.
-            auto logScriptOutcome = [weakSelf](std::string label) {
-                return [weakSelf, label](const platform::ScriptResult& result, const std::optional<platform::Error>& error) {
-                    auto self = weakSelf.lock();
-                    if (!self) return;
-                    self->context_.log.write(label + " data " + printed(result));
-                    self->context_.log.write(label + " error " + printed(error));
-                };
-            };
-            if (second.error) {
-                log.write(kFailedLine);
-                if (wv) wv->evaluateJavaScript(page_scripts::kDownloadFail, logScriptOutcome("onDownloadFail"));
-                log.write(kEndedLine);
-                return;
-            }
-            log.write("response.response?.headers " + printedHeaders(second.response));
-            if (wv) wv->evaluateJavaScript(page_scripts::kDownloadComplete, logScriptOutcome("onDownloadComplete"));
-            if (second.fileURL) {
-                log.write("path" + second.fileURL->path());
-                if (media_markers::containsMediaMarker(second.fileURL->lastPathComponent())) {
-                    self->saveToPhotoAlbum(*second.fileURL);
-                } else {
-                    self->presentShareSheet(*second.fileURL);
-                }
-            }
-            log.write(kEndedLine);
-        });
+            self->context_.log.write(label + " data " + printed(result));
+            self->context_.log.write(label + " error " + printed(error));
+        };
+    };
+    if (end.failed) {
+        log.write(kFailedLine);
+        if (wv) wv->evaluateJavaScript(page_scripts::kDownloadFail, logScriptOutcome("onDownloadFail"));
+        log.write(kEndedLine);
+        return;
+    }
+    log.write("response.response?.headers " + printedHeaders(end.headerFields));
+    if (wv) wv->evaluateJavaScript(page_scripts::kDownloadComplete, logScriptOutcome("onDownloadComplete"));
+    if (end.fileURL) {
+        log.write("path" + end.fileURL->path());
+        if (media_markers::containsMediaMarker(end.fileURL->lastPathComponent())) {
+            saveToPhotoAlbum(*end.fileURL);
+        } else {
+            presentShareSheet(*end.fileURL);
+        }
+    }
+    log.write(kEndedLine);
+}
+
+// The engine sends such a request once, and writes it where the HTTP
+// client's second fetch would have: the page hears the same, the file goes
+// to the same place.
+std::optional<platform::URL> ViewController::decideLinkedEngineDestination(LinkedEngineDownloads::State& state,
+                                                                           const platform::URLResponse& response,
+                                                                           const std::string& suggestedFilename) {
+    state.response = response;
+    state.destination = linkedDownloadDestination(suggestedFilename);
+    state.refused = !state.destination;
+    return state.destination;
+}
+
+void ViewController::linkedEngineDownloadEnded(const LinkedEngineDownloads::State& state,
+                                               const std::optional<platform::Error>& error) {
+    if (state.refused) {
+        if (error) context_.log.write("download error " + error->localizedDescription());
+        return;
+    }
+    LinkedDownloadEnd end;
+    if (state.response) {
+        if (!state.response->suggestedFilename.empty()) end.suggestedFilename = state.response->suggestedFilename;
+        end.headerFields = state.response->headerFields;
+    }
+    // Finished before any destination was chosen: nothing was stored.
+    end.failed = error.has_value() || !state.destination;
+    if (!end.failed) end.fileURL = state.destination;
+    linkedDownloadEnded(end);
 }

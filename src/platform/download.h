@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/error.h"
@@ -17,6 +18,8 @@ struct URLResponse {
     std::optional<URL> url;
     std::string mimeType;
     std::string suggestedFilename;
+    // Header fields in the order received.
+    std::vector<std::pair<std::string, std::string>> headerFields;
 };
 
 // A download the web engine performs. It reports to its delegate, held weakly.

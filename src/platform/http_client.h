@@ -49,11 +49,16 @@ using DownloadCompletionHandler = std::function<void(const DownloadResponse& res
 class HttpClient {
 public:
     virtual ~HttpClient() = default;
-    // A GET of a URL text, with no body and no extra header fields. A text that
-    // is not a usable URL fails through the completion.
+    // A GET of a URL text, with no body, no extra header fields and no cookies.
+    // A text that is not a usable URL fails through the completion.
     virtual void download(const std::string& urlText, DownloadDestinationCallback destination,
                           DownloadProgressHandler progress, DownloadCompletionHandler completion) = 0;
-    // The request as given. Without a destination the client keeps the file where it chooses.
+    // The request as given (method, header fields, body), with the web
+    // session's cookies for its URL, as the engine would have sent it. Header
+    // fields about the connection itself (Host, Content-Length, ...) are the
+    // client's own. A method or field HTTP cannot carry fails through the
+    // completion, and nothing is sent. Without a destination the client keeps
+    // the file where it chooses.
     virtual void download(const URLRequest& request, std::optional<DownloadDestinationCallback> destination,
                           DownloadProgressHandler progress, DownloadCompletionHandler completion) = 0;
 };

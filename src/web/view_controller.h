@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "files/linked_engine_downloads.h"
 #include "platform/context.h"
 #include "platform/download.h"
 #include "platform/http_client.h"
@@ -149,5 +150,16 @@ private:
     void saveToPhotoAlbum(const platform::URL& fileURL);
     void presentShareSheet(const platform::URL& fileURL);
 
+    // The linked-download path, shared by the HTTP client's fetch and the engine's download.
+    struct LinkedDownloadEnd;
+    std::optional<platform::URL> linkedDownloadDestination(const std::optional<std::string>& suggestedFilename);
+    void linkedDownloadEnded(const LinkedDownloadEnd& end);
+    std::optional<platform::URL> decideLinkedEngineDestination(LinkedEngineDownloads::State& state,
+                                                               const platform::URLResponse& response,
+                                                               const std::string& suggestedFilename);
+    void linkedEngineDownloadEnded(const LinkedEngineDownloads::State& state,
+                                   const std::optional<platform::Error>& error);
+
     platform::Context& context_;
+    LinkedEngineDownloads linkedEngineDownloads_;
 };

@@ -18,6 +18,15 @@ bool contains(std::string_view text, std::string_view part) { return text.find(p
 // An unset host name matches nothing, not every URL.
 bool namesHost(std::string_view text, std::string_view host) { return !host.empty() && contains(text, host); }
 
+// A "fileDownload" request the HTTP client cannot repeat: the navigation
+// action does not carry its body on every engine, so the engine sends it
+// itself, once. Only the linked-file rule decides such an action "download";
+// a page's own download request is an ordinary web-view download.
+bool engineSendsLinkedFile(const platform::NavigationAction& action) {
+    return !action.shouldPerformDownload && action.request.url &&
+           contains(action.request.url->absoluteString(), kFileDownloadWord) && action.request.httpMethod != "GET";
+}
+
 }  // namespace
 
 // Steps every action takes, then the first rule that matches decides; every
@@ -50,6 +59,10 @@ void ViewController::decidePolicyForNavigationAction(const std::shared_ptr<platf
 
     if (contains(text, kFileDownloadWord)) {
         if (auto wv = webview.lock()) wv->evaluateJavaScript(page_scripts::kDownloadStart, nullptr);
+        if (engineSendsLinkedFile(navigationAction)) {
+            decisionHandler(Policy::download, preferences);
+            return;
+        }
         // Fetched once only to learn the server's name for the file; the
         // linked-file download fetches it again under that name.
         std::weak_ptr<ViewController> weakSelf = weak_from_this();
@@ -118,9 +131,11 @@ void ViewController::decidePolicyForNavigationResponse(const std::shared_ptr<pla
 }
 
 void ViewController::navigationActionDidBecomeDownload(const std::shared_ptr<platform::WebView>& /*webView*/,
-                                                       const platform::NavigationAction& /*navigationAction*/,
+                                                       const platform::NavigationAction& navigationAction,
                                                        const std::shared_ptr<platform::Download>& download) {
-    if (download) download->setDelegate(weak_from_this());
+    if (!download) return;
+    if (engineSendsLinkedFile(navigationAction)) linkedEngineDownloads_.add(download);
+    download->setDelegate(weak_from_this());
 }
 
 void ViewController::navigationResponseDidBecomeDownload(const std::shared_ptr<platform::WebView>& /*webView*/,

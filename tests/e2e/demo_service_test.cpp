@@ -118,6 +118,22 @@ TEST_F(DemoServiceTest, ReportPrintsOneLinePerReport) {
     EXPECT_TRUE(service_->process().waitForLineEqual(Stream::out, "report: 한글 ok", kRequestTimeout));
 }
 
+TEST_F(DemoServiceTest, DownloadRequiringACookieAnswersOnlyARequestThatSendsIt) {
+    struct Case {
+        const char* cookieField;
+        int status;
+    };
+    for (const auto& c :
+         {Case{"", 403}, Case{"Cookie: other=1\r\n", 403}, Case{"Cookie: a=1; demo_member=x\r\n", 200}}) {
+        SCOPED_TRACE(c.cookieField);
+        const auto response = request("GET /__download?size=5&require-cookie=demo_member HTTP/1.0\r\nHost: 127.0.0.1:" +
+                                      std::to_string(service_->port()) + "\r\n" + c.cookieField + "\r\n");
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->status, c.status);
+        EXPECT_EQ(response->body, c.status == 200 ? "abcde" : "sign in first\n");
+    }
+}
+
 TEST_F(DemoServiceTest, UploadAnswersTheNameTypeAndSizeOfEachFileItGot) {
     const std::string jpeg(1234, '\xff');
     const std::string body =

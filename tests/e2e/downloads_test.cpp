@@ -12,6 +12,8 @@
 #include <string_view>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "app_fixture.h"
 #include "e2e_paths.h"
 
@@ -23,6 +25,13 @@ namespace fs = std::filesystem;
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The bytes the service's /__download streams.
+std::string serviceFiller(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + i % 26);
+    return bytes;
 }
 
 // Polls for a file to appear with its whole size; the app writes it elsewhere first.
@@ -137,6 +146,57 @@ TEST_F(DownloadsTest, AFileDownloadLinkIsStoredUnderTheServersName) {
                                      "present! <ActivityViewController items: file://" +
                                          (documents() / "linked-notes.pdf").string() + ">",
                                      kPageTimeout));
+}
+
+TEST_F(DownloadsTest, APostedFileDownloadFormIsSentOnceByTheEngineAndStoredUnderTheServersName) {
+    ChildProcess& app = launch("/downloads.html?auto=posted");
+    const auto start = pageWasTold("onDownloadStart();");
+    ASSERT_TRUE(start);
+    const auto complete = pageWasTold("onDownloadComplete();", start->position);
+    ASSERT_TRUE(complete);
+    ASSERT_TRUE(app.waitForLineEqual(Stream::out, "파일다운로드 완료", kPageTimeout));
+
+    // The file holds what the service answered the POST it received.
+    const fs::path stored = documents() / "posted-note.json";
+    const auto echo = nlohmann::json::parse(readFile(stored), nullptr, false);
+    ASSERT_TRUE(echo.is_object()) << readFile(stored);
+    EXPECT_EQ(echo.value("method", ""), "POST");
+    EXPECT_EQ(echo.value("target", ""), "/__echo?fileDownload=1&name=posted-note.json");
+    EXPECT_EQ(echo.value("body", ""), "note=quarterly+report");
+    // Every request the service saw before the page reported its completion: one POST.
+    EXPECT_EQ(service().reports("echo"), std::vector<std::string>{"POST note=quarterly+report"});
+
+    EXPECT_TRUE(app.waitForLineEqual(
+        Stream::out, "present! <ActivityViewController items: file://" + stored.string() + ">", kPageTimeout));
+    EXPECT_EQ(namesIn(documents()), std::vector<std::string>{"posted-note.json"});
+}
+
+TEST_F(DownloadsTest, APostedFileDownloadFormWhoseServerIsGoneTellsThePageItFailed) {
+    // A service that was there and is gone: the POST fails before any response.
+    std::string error;
+    auto gone = DemoService::start(error);
+    ASSERT_TRUE(gone) << error;
+    const std::uint16_t port = gone->port();
+    gone->process().stop();
+    ChildProcess& app = launch("/e2e/form_download.html?port=" + std::to_string(port));
+    ASSERT_TRUE(pageWasTold("onDownloadFail();"));
+    EXPECT_TRUE(app.waitForLineEqual(Stream::out, "파일다운로드 실패", kPageTimeout));
+    EXPECT_TRUE(app.waitForLineEqual(Stream::out, "파일다운로드 완료", kPageTimeout));
+    for (const auto& line : app.lines(Stream::out)) EXPECT_FALSE(line.starts_with("present! <ActivityViewController"));
+}
+
+TEST_F(DownloadsTest, AFileDownloadLinkBehindASignInGoesWithTheSessionsCookie) {
+    // The service sets the cookie, then the page follows the members-only link.
+    ChildProcess& app =
+        launch("/__set-cookie?name=demo_member&value=signed-in&next=/downloads.html?auto=member-linked");
+    const auto start = pageWasTold("onDownloadStart();");
+    ASSERT_TRUE(start);
+    ASSERT_TRUE(pageWasTold("onDownloadComplete();", start->position));
+    ASSERT_TRUE(app.waitForLineEqual(Stream::out, "파일다운로드 완료", kPageTimeout));
+    // Both fetches went with the cookie: without it the first is refused and
+    // gives no server's name, the second no file.
+    EXPECT_EQ(readFile(documents() / "member-notes.pdf"), serviceFiller(2048));
+    EXPECT_EQ(namesIn(documents()), std::vector<std::string>{"member-notes.pdf"});
 }
 
 TEST_F(DownloadsTest, AResponseTheViewCannotShowBecomesATspFileInTheTemporaryDirectory) {

@@ -4,6 +4,7 @@
 #include <glib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,11 +14,15 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "demo_service.h"
 #include "e2e_paths.h"
 #include "temp_dir.h"
 #include "platform/linux/curl_http_client.h"
 #include "platform/linux/glib_main_queue.h"
+#include "platform/linux/gobject_ptr.h"
+#include "platform/linux/webkit_cookie_header_source.h"
 
 namespace {
 
@@ -60,6 +65,17 @@ protected:
         int progressAfterCompletion = 0;
     };
 
+    // A download of `request` into the client's own folder; waits for its completion.
+    Outcome download(const platform::URLRequest& request) {
+        auto outcome = std::make_shared<Outcome>();
+        client_->download(request, std::nullopt, nullptr, [outcome](const platform::DownloadResponse& response) {
+            ++outcome->completions;
+            outcome->response = response;
+        });
+        EXPECT_TRUE(runUntil([&] { return outcome->completions > 0; })) << "no completion";
+        return *outcome;
+    }
+
     // A download of urlText to `destination` (no destination: the client's own folder).
     Outcome download(const std::string& urlText, const std::optional<fs::path>& destination) {
         auto outcome = std::make_shared<Outcome>();
@@ -94,6 +110,104 @@ protected:
     std::unique_ptr<e2e::DemoService> service_;
     std::unique_ptr<linuxrt::CurlHttpClient> client_;
 };
+
+// What the demo service's /__echo stored: the request as it arrived.
+nlohmann::json echoed(const platform::DownloadResponse& response) {
+    if (response.error) ADD_FAILURE() << response.error->description;
+    if (!response.fileURL) return nlohmann::json::object();
+    return nlohmann::json::parse(readFile(response.fileURL->path()), nullptr, false);
+}
+
+// Every value of the header field `name` the server saw, in order.
+std::vector<std::string> fieldValues(const nlohmann::json& echo, std::string_view name) {
+    std::vector<std::string> values;
+    for (const auto& field : echo.value("headers", nlohmann::json::array())) {
+        const auto fieldName = field.at(0).get<std::string>();
+        if (fieldName.size() == name.size() && g_ascii_strncasecmp(fieldName.c_str(), name.data(), name.size()) == 0) {
+            values.push_back(field.at(1).get<std::string>());
+        }
+    }
+    return values;
+}
+
+platform::URLRequest requestTo(const std::string& urlText) {
+    platform::URLRequest request;
+    request.url = platform::URL::fromString(urlText);
+    EXPECT_TRUE(request.url) << urlText;
+    return request;
+}
+
+std::vector<unsigned char> bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+TEST_F(CurlHttpClientTest, ARequestReachesTheServerWithItsMethodHeaderFieldsAndBody) {
+    struct Case {
+        const char* method;
+        std::optional<std::string> body;
+    };
+    for (const auto& c : {Case{"POST", "note=quarterly+report&n=2"}, Case{"POST", ""}, Case{"PUT", "{\"a\":1}"},
+                          Case{"DELETE", std::nullopt}, Case{"GET", std::nullopt}}) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.body.value_or("(no body)"));
+        platform::URLRequest request = requestTo(service_->url("/__echo?fileDownload=1&name=echo.json"));
+        request.httpMethod = c.method;
+        request.headerFields = {{"Referer", service_->url("/downloads.html")},
+                                {"Content-Type", "application/x-www-form-urlencoded"},
+                                {"X-Trace", "first"},
+                                {"X-Trace", "second"},
+                                {"X-Empty", ""},
+                                // The client's own: what it sends decides them.
+                                {"Host", "elsewhere.test"},
+                                {"Content-Length", "999"}};
+        if (c.body) request.httpBody = bytes(*c.body);
+
+        const Outcome outcome = download(request);
+        const auto echo = echoed(outcome.response);
+        EXPECT_EQ(echo.value("method", ""), c.method);
+        EXPECT_EQ(echo.value("target", ""), "/__echo?fileDownload=1&name=echo.json");
+        EXPECT_EQ(echo.value("body", ""), c.body.value_or(""));
+        EXPECT_EQ(fieldValues(echo, "Referer"), std::vector<std::string>{service_->url("/downloads.html")});
+        EXPECT_EQ(fieldValues(echo, "Content-Type"), std::vector<std::string>{"application/x-www-form-urlencoded"});
+        EXPECT_EQ(fieldValues(echo, "X-Trace"), (std::vector<std::string>{"first", "second"}));
+        EXPECT_EQ(fieldValues(echo, "X-Empty"), std::vector<std::string>{""});
+        EXPECT_EQ(fieldValues(echo, "Host"), std::vector<std::string>{"127.0.0.1:" + std::to_string(service_->port())});
+        EXPECT_EQ(fieldValues(echo, "Content-Length"),
+                  c.body ? std::vector<std::string>{std::to_string(c.body->size())} : std::vector<std::string>{});
+        EXPECT_TRUE(fieldValues(echo, "Expect").empty());
+        EXPECT_TRUE(fieldValues(echo, "Cookie").empty());
+        EXPECT_TRUE(service_->waitForReport(
+            "echo", [&](std::string_view text) { return text == std::string(c.method) + " " + c.body.value_or(""); },
+            10s));
+    }
+}
+
+TEST_F(CurlHttpClientTest, ARequestHTTPCannotCarryIsNotSent) {
+    struct Case {
+        const char* what;
+        std::string method;
+        std::pair<std::string, std::string> field;
+    };
+    const std::vector<Case> cases = {
+        {"line break in a value", "GET", {"X-Note", "a\r\nX-Injected: yes"}},
+        {"space in a name", "GET", {"X Note", "a"}},
+        {"empty name", "GET", {"", "a"}},
+        {"method with a space", "GET /x", {"X-Note", "a"}},
+        {"empty method", "", {"X-Note", "a"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::URLRequest request = requestTo(service_->url("/__echo?case=refused"));
+        request.httpMethod = c.method;
+        request.headerFields = {c.field};
+        const Outcome outcome = download(request);
+        ASSERT_TRUE(outcome.response.error);
+        EXPECT_FALSE(outcome.response.fileURL);
+        EXPECT_EQ(outcome.response.error->description.find("a\r\n"), std::string::npos);
+    }
+    // Each refused request left nothing on the server: the next one is the first it sees.
+    const Outcome sent = download(requestTo(service_->url("/__echo?case=sent")));
+    ASSERT_FALSE(sent.response.error) << sent.response.error->description;
+    ASSERT_TRUE(service_->waitForReport("echo", [](std::string_view text) { return text == "GET "; }, 10s));
+    EXPECT_EQ(service_->reports("echo"), std::vector<std::string>{"GET "});
+}
 
 TEST_F(CurlHttpClientTest, StoresTheFileUnderTheDestinationWithTheResponseRecord) {
     const fs::path destination = dir_.path() / "Documents" / "nested" / "report.pdf";
@@ -230,6 +344,112 @@ TEST_F(CurlHttpClientTest, TeardownCancelsARunningDownloadAndRemovesItsFile) {
     runUntil([] { return false; }, 200ms);
     EXPECT_FALSE(completed);
     EXPECT_TRUE(namesIn(dir_.path()).empty());
+}
+
+// The client with the cookies of a real web session: an ephemeral WebKit
+// network session, whose cookie manager answers as the app's does.
+class CurlHttpClientCookiesTest : public CurlHttpClientTest {
+protected:
+    void SetUp() override {
+        CurlHttpClientTest::SetUp();
+        session_ = linuxrt::GObjectPtr<WebKitNetworkSession>::adopt(webkit_network_session_new_ephemeral());
+        source_ = std::make_unique<linuxrt::WebKitCookieHeaderSource>(cookieManager());
+        client_ = std::make_unique<linuxrt::CurlHttpClient>(queue_, (dir_.path() / "held").string(), source_.get());
+    }
+    void TearDown() override {
+        client_.reset();
+        source_.reset();
+    }
+
+    WebKitCookieManager* cookieManager() { return webkit_network_session_get_cookie_manager(session_.get()); }
+
+    // Stores a cookie for 127.0.0.1 in the session; true once it is stored.
+    bool addCookie(const char* name, const char* value, const char* path, bool httpOnly) {
+        SoupCookie* cookie = soup_cookie_new(name, value, "127.0.0.1", path, -1);
+        soup_cookie_set_http_only(cookie, httpOnly);
+        bool done = false;
+        bool stored = false;
+        struct Wait {
+            bool* done;
+            bool* stored;
+        } wait{&done, &stored};
+        webkit_cookie_manager_add_cookie(
+            cookieManager(), cookie, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                auto* wait = static_cast<Wait*>(data);
+                *wait->stored = webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+                *wait->done = true;
+            },
+            &wait);
+        soup_cookie_free(cookie);
+        return runUntil([&] { return done; }) && stored;
+    }
+
+    linuxrt::GObjectPtr<WebKitNetworkSession> session_;
+    std::unique_ptr<linuxrt::WebKitCookieHeaderSource> source_;
+};
+
+std::vector<std::string> cookiePairs(const std::string& header) {
+    std::vector<std::string> pairs;
+    GStrv parts = g_strsplit(header.c_str(), "; ", -1);
+    for (GStrv part = parts; part && *part; ++part) pairs.emplace_back(*part);
+    g_strfreev(parts);
+    return pairs;
+}
+
+TEST_F(CurlHttpClientCookiesTest, ARequestGoesWithTheSessionsCookiesForItsURLAndAURLTextWithNone) {
+    ASSERT_TRUE(addCookie("member", "s3cr3t", "/", false));
+    ASSERT_TRUE(addCookie("session", "h77", "/", true));
+    ASSERT_TRUE(addCookie("elsewhere", "p", "/private", false));
+    const std::string url = service_->url("/__echo?fileDownload=1");
+
+    auto cookiesSent = [](const nlohmann::json& echo) {
+        const auto fields = fieldValues(echo, "Cookie");
+        EXPECT_LE(fields.size(), 1u) << "one Cookie field at most";
+        std::vector<std::string> pairs = fields.empty() ? std::vector<std::string>{} : cookiePairs(fields[0]);
+        return pairs;
+    };
+
+    auto sessionOnly = cookiesSent(echoed(download(requestTo(url)).response));
+    std::sort(sessionOnly.begin(), sessionOnly.end());
+    EXPECT_EQ(sessionOnly, (std::vector<std::string>{"member=s3cr3t", "session=h77"}));
+
+    platform::URLRequest withItsOwn = requestTo(url);
+    withItsOwn.headerFields = {{"Cookie", "theme=dark"}};
+    const auto merged = cookiesSent(echoed(download(withItsOwn).response));
+    ASSERT_EQ(merged.size(), 3u);
+    EXPECT_EQ(merged.front(), "theme=dark");
+
+    // A named-file download: a GET of a URL text.
+    std::optional<platform::DownloadResponse> byText;
+    client_->download(
+        url,
+        [this](const platform::URL&, const platform::HTTPURLResponse&) {
+            return platform::DownloadDestination{platform::URL::fileURLWithPath((dir_.path() / "named.json").string())};
+        },
+        nullptr, [&byText](const platform::DownloadResponse& response) { byText = response; });
+    ASSERT_TRUE(runUntil([&] { return byText.has_value(); }));
+    const auto named = echoed(*byText);
+    EXPECT_EQ(named.value("method", ""), "GET");
+    EXPECT_EQ(cookiesSent(named), std::vector<std::string>{});
+}
+
+TEST_F(CurlHttpClientCookiesTest, AClientGoneDuringItsCookieLookupSendsAndCallsNothing) {
+    ASSERT_TRUE(addCookie("member", "s3cr3t", "/", false));
+    bool completed = false;
+    platform::URLRequest first = requestTo(service_->url("/__echo?n=1"));
+    first.httpMethod = "POST";
+    first.httpBody = bytes("first");
+    client_->download(first, std::nullopt, nullptr,
+                      [&completed](const platform::DownloadResponse&) { completed = true; });
+    client_ = std::make_unique<linuxrt::CurlHttpClient>(queue_, (dir_.path() / "held").string(), source_.get());
+
+    // A later request through the same session comes and goes; the first never starts.
+    const Outcome second = download(requestTo(service_->url("/__echo?n=2")));
+    ASSERT_FALSE(second.response.error) << second.response.error->description;
+    ASSERT_TRUE(service_->waitForReport("echo", [](std::string_view text) { return text == "GET "; }, 10s));
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(service_->reports("echo"), std::vector<std::string>{"GET "});
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 
 #include "platform/activity_view_controller.h"
 #include "platform/sim/sim_device.h"
+#include "platform/sim/sim_download.h"
 
 namespace {
 
 using sim::SimDevice;
+using sim::SimDownload;
 using sim::SimWebView;
 using Lines = std::vector<std::string>;
 
@@ -307,6 +309,179 @@ TEST(LinkedFileDownload, RefusedSuggestedNameStartsNoSecondFetch) {
     EXPECT_EQ(app.device.httpClient().requests().size(), 1u);
     EXPECT_EQ(app.log(), Lines{"download refused: the name gives no usable file name"});
     EXPECT_EQ(app.scripts(), Lines{"onDownloadFail();"});
+}
+
+TEST(LinkedFileDownload, BothFetchesSendTheRequestAsTheEngineGaveIt) {
+    SimDevice device;
+    ASSERT_TRUE(device.launch());
+    device.resolvePendingScripts();
+    device.application().installHandlerForScheme("https");
+    platform::NavigationAction action;
+    action.request.url = platform::URL::fromString("https://m.site.test/board/fileDownload?id=7");
+    action.request.headerFields = {{"Referer", "https://m.site.test/board/7"}, {"Accept-Language", "ko-KR"},
+                                   {"X-Requested-With", "com.example.member"}};
+    action.request.httpBody = std::vector<unsigned char>{'i', 'd', '=', '7'};
+    device.controller()->decidePolicyForNavigationAction(
+        device.webView(), action, {}, [](platform::NavigationActionPolicy, const platform::WebpagePreferences&) {});
+    platform::HTTPURLResponse first;
+    first.suggestedFilename = "board.pdf";
+    device.httpClient().completeWithFile(0, first);
+    device.mainQueue().runUntilIdle();
+
+    const auto& requests = device.httpClient().requests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (const auto& sent : requests) {
+        ASSERT_TRUE(sent.request);
+        EXPECT_EQ(sent.request->url, action.request.url);
+        EXPECT_EQ(sent.request->httpMethod, "GET");
+        EXPECT_EQ(sent.request->headerFields, action.request.headerFields);
+        EXPECT_EQ(sent.request->httpBody, action.request.httpBody);
+    }
+}
+
+// A "fileDownload" request that is not a GET: the engine sends it, once, and
+// its download takes the linked-download path.
+struct EngineLinkedDownload : Launched {
+    EngineLinkedDownload() {
+        device.application().installHandlerForScheme("https");
+        action.request.url = platform::URL::fromString("https://m.site.test/report?fileDownload=1");
+        action.request.httpMethod = "POST";
+        action.request.headerFields = {{"Content-Type", "application/x-www-form-urlencoded"},
+                                       {"Origin", "https://m.site.test"}};
+        controller->decidePolicyForNavigationAction(
+            web, action, {}, [this](platform::NavigationActionPolicy policy, const platform::WebpagePreferences&) {
+                policies.push_back(policy);
+            });
+        scriptsAtDecision = scripts();
+        scriptsBefore = web->evaluatedScripts().size();
+        logBefore = device.log().lines().size();
+        download = startDownload();
+    }
+    // The engine turns the decided action into a download.
+    std::shared_ptr<SimDownload> startDownload() {
+        auto started = std::make_shared<SimDownload>();
+        web->navigationActionDidBecomeDownload(action, started);
+        return started;
+    }
+    static platform::URLResponse responseNaming(const std::string& name) {
+        platform::URLResponse response;
+        response.url = platform::URL::fromString("https://m.site.test/report?fileDownload=1");
+        response.mimeType = "application/pdf";
+        response.suggestedFilename = name;
+        response.headerFields = {{"Content-Type", "application/pdf"}, {"Set-Cookie", "SESSION=s3cr3t"}};
+        return response;
+    }
+    platform::NavigationAction action;
+    std::vector<platform::NavigationActionPolicy> policies;
+    Lines scriptsAtDecision;
+    std::shared_ptr<SimDownload> download;
+};
+
+TEST(EngineLinkedDownload, OnePostStoredUnderTheServersNameWithTheLinkedLinesAndHandOff) {
+    EngineLinkedDownload app;
+    EXPECT_EQ(app.policies, std::vector<platform::NavigationActionPolicy>{platform::NavigationActionPolicy::download});
+    EXPECT_TRUE(app.device.httpClient().requests().empty());
+    EXPECT_EQ(app.scriptsAtDecision, (Lines{"document.cookie;", "onDownloadStart();"}));
+
+    const auto chosen = app.download->decideDestination("annual%20report.pdf",
+                                                        EngineLinkedDownload::responseNaming("annual%20report.pdf"));
+    EXPECT_EQ(chosen, documentsFile("annual report.pdf"));
+    // The web-view download's temporary name and destination field are not involved.
+    EXPECT_TRUE(app.device.random().upperBounds().empty());
+    EXPECT_FALSE(app.controller->fileDestinationURL);
+    app.download->finish();
+
+    EXPECT_EQ(app.log(), (Lines{"response.fileURL?.pathExtension pdf",
+                                "response.response?.suggestedFilename annual%20report.pdf",
+                                "response.response?.headers [Content-Type: application/pdf, Set-Cookie: (not logged)]",
+                                "path/sim/Documents/annual report.pdf", kEnded}));
+    EXPECT_FALSE(app.device.log().anyLineContains("s3cr3t"));
+    EXPECT_EQ(app.scripts(), Lines{"onDownloadComplete();"});
+    const auto sheets = app.shareSheets();
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0]->activityItems(), std::vector<platform::URL>{documentsFile("annual report.pdf")});
+    EXPECT_TRUE(app.device.httpClient().requests().empty());
+
+    app.web->resolveScript(*app.web->findPendingScript("onDownloadComplete();"), nlohmann::json(true));
+    app.device.mainQueue().runUntilIdle();
+    EXPECT_EQ(app.device.log().linesFrom(app.device.log().lines().size() - 2),
+              (Lines{"onDownloadComplete data true", "onDownloadComplete error nil"}));
+}
+
+TEST(EngineLinkedDownload, MediaNameGoesToTheAlbumOnly) {
+    EngineLinkedDownload app;
+    app.device.photoAlbum().addCompatibleVideo("/sim/Documents/clip.mp4");
+    app.download->decideDestination("clip.mp4", EngineLinkedDownload::responseNaming("clip.mp4"));
+    app.download->finish();
+    EXPECT_EQ(app.device.photoAlbum().savedVideos(), Lines{"/sim/Documents/clip.mp4"});
+    EXPECT_TRUE(app.shareSheets().empty());
+}
+
+TEST(EngineLinkedDownload, FailureTellsThePageAndHandsNothingOff) {
+    EngineLinkedDownload app;
+    app.download->decideDestination("report.pdf", EngineLinkedDownload::responseNaming("report.pdf"));
+    app.download->fail(platform::Error{"WebKitNetworkError", 302, "Load request cancelled"});
+
+    EXPECT_EQ(app.log(), (Lines{"response.fileURL?.pathExtension nil",
+                                "response.response?.suggestedFilename report.pdf", kFailed, kEnded}));
+    EXPECT_EQ(app.scripts(), Lines{"onDownloadFail();"});
+    EXPECT_TRUE(app.device.presenter().presentations().empty());
+    EXPECT_TRUE(app.device.photoAlbum().checkedVideos().empty());
+}
+
+TEST(EngineLinkedDownload, RefusedNameCancelsItAndTellsThePageOnce) {
+    for (const char* name : {"..", "a/..", "bad%zz.pdf"}) [&] {
+        SCOPED_TRACE(name);
+        EngineLinkedDownload app;
+        EXPECT_EQ(app.download->decideDestination(name, EngineLinkedDownload::responseNaming(name)), std::nullopt);
+        // The engine ends a download it was given no destination for as failed.
+        app.download->fail(platform::Error{"WebKitDownloadError", 400, "Download was cancelled by the user"});
+
+        EXPECT_EQ(app.log(), (Lines{"download refused: the name gives no usable file name",
+                                    "download error Download was cancelled by the user"}));
+        EXPECT_EQ(app.scripts(), Lines{"onDownloadFail();"});
+        EXPECT_TRUE(app.device.presenter().presentations().empty());
+    }();
+}
+
+TEST(EngineLinkedDownload, OverlappingDownloadsKeepTheirOwnPathAndFile) {
+    EngineLinkedDownload app;
+    auto otherLinked = app.startDownload();
+    auto webViewDownload = std::make_shared<SimDownload>();
+    app.web->navigationResponseDidBecomeDownload(platform::NavigationResponse{}, webViewDownload);
+
+    app.device.random().queueNumber(4);
+    app.download->decideDestination("a.pdf", EngineLinkedDownload::responseNaming("a.pdf"));
+    const auto temporary = webViewDownload->decideDestination("b.pdf");
+    otherLinked->decideDestination("c.pdf", EngineLinkedDownload::responseNaming("c.pdf"));
+    ASSERT_TRUE(temporary);
+    EXPECT_EQ(temporary->path(), "/sim/tmp//tsp_4b.pdf");
+
+    otherLinked->finish();
+    webViewDownload->finish();
+    app.download->finish();
+
+    std::vector<platform::URL> shared;
+    for (const auto& sheet : app.shareSheets()) shared.push_back(sheet->activityItems().at(0));
+    EXPECT_EQ(shared, (std::vector<platform::URL>{documentsFile("c.pdf"), *temporary, documentsFile("a.pdf")}));
+    EXPECT_EQ(app.controller->fileDestinationURL, temporary);
+    EXPECT_EQ(app.scripts(), (Lines{"onDownloadComplete();", "onDownloadComplete();"}));
+}
+
+TEST(EngineLinkedDownload, APageAskedDownloadOfTheSameRequestStaysAWebViewDownload) {
+    EngineLinkedDownload app;
+    platform::NavigationAction pageAsked = app.action;
+    pageAsked.shouldPerformDownload = true;
+    auto download = std::make_shared<SimDownload>();
+    app.web->navigationActionDidBecomeDownload(pageAsked, download);
+    app.device.random().queueNumber(9);
+    const auto chosen = download->decideDestination("report.pdf", EngineLinkedDownload::responseNaming("report.pdf"));
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->path(), "/sim/tmp//tsp_9report.pdf");
+    EXPECT_EQ(app.controller->fileDestinationURL, chosen);
+    download->finish();
+    EXPECT_TRUE(app.scripts().empty());
+    EXPECT_EQ(app.shareSheets().at(0)->activityItems(), std::vector<platform::URL>{*chosen});
 }
 
 }  // namespace

@@ -100,6 +100,9 @@ struct RouteCase {
     bool startsFileDownload = false;
     bool shouldPerformDownload = false;
     bool mainFrame = true;
+    const char* method = "GET";
+    // Told the page a download started, and left the request to the engine.
+    bool engineSendsFileDownload = false;
 };
 
 const std::vector<RouteCase> kRoutes = {
@@ -130,6 +133,18 @@ const std::vector<RouteCase> kRoutes = {
     {"sub-frame fileDownload", "https://m.site.test/fileDownload", {"https"}, NavigationActionPolicy::cancel, {}, true,
      false, false},
     {"sub-frame page", "https://m.site.test/frame", {"https"}, NavigationActionPolicy::allow, {}, false, false, false},
+    {"POST fileDownload is the engine's", "https://m.site.test/get?fileDownload=1", {"https"},
+     NavigationActionPolicy::download, {}, false, false, true, "POST", true},
+    {"PUT fileDownload is the engine's", "https://m.site.test/fileDownload", {"https"},
+     NavigationActionPolicy::download, {}, false, false, true, "PUT", true},
+    {"POST fileDownload in a sub-frame", "https://m.site.test/fileDownload", {"https"},
+     NavigationActionPolicy::download, {}, false, false, false, "POST", true},
+    {"POST page", "https://m.site.test/board/write", {"https"}, NavigationActionPolicy::allow, {}, false, false, true,
+     "POST"},
+    {"POST fileDownload no app opens", "https://m.site.test/fileDownload", {}, NavigationActionPolicy::allow, {}, false,
+     false, true, "POST"},
+    {"download flag beats a POST fileDownload", "https://m.site.test/fileDownload", {"https"},
+     NavigationActionPolicy::download, {}, false, true, true, "POST"},
 };
 
 TEST(NavigationPolicy, RoutingTable) {
@@ -140,7 +155,8 @@ TEST(NavigationPolicy, RoutingTable) {
         auto& log = app.device.log();
         const auto logBefore = log.lines().size();
         const auto scriptsBefore = app.web->evaluatedScripts().size();
-        const auto action = actionFor(route.url, route.shouldPerformDownload, route.mainFrame);
+        auto action = actionFor(route.url, route.shouldPerformDownload, route.mainFrame);
+        action.request.httpMethod = route.method;
 
         const auto decided = decide(app, app.web, action);
 
@@ -163,7 +179,7 @@ TEST(NavigationPolicy, RoutingTable) {
         ASSERT_FALSE(scripts.empty());
         EXPECT_EQ(scripts.front(), kReadBack);
         Lines expectedScripts = {kReadBack};
-        if (route.startsFileDownload) expectedScripts.push_back(kDownloadStart);
+        if (route.startsFileDownload || route.engineSendsFileDownload) expectedScripts.push_back(kDownloadStart);
         EXPECT_EQ(scripts, expectedScripts);
         EXPECT_EQ(decided.scriptsAtDecision, scriptsBefore + scripts.size());
 

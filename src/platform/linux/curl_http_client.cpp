@@ -84,10 +84,100 @@ std::string directoryOf(const std::string& path) {
     return dir.get();
 }
 
+// RFC 9110 token: what a method or a field name is made of.
+bool isToken(std::string_view text) {
+    if (text.empty()) return false;
+    for (const unsigned char c : text) {
+        if (g_ascii_isalnum(c)) continue;
+        if (std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) == std::string_view::npos) return false;
+    }
+    return true;
+}
+
+bool isFieldValue(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+// What makes a request one HTTP cannot carry, or nothing. Never quotes a
+// value: it may be a credential.
+std::optional<std::string> unsendable(const platform::URLRequest& request) {
+    if (!isToken(request.httpMethod)) return std::string("the request's method is not an HTTP method");
+    for (const auto& [name, value] : request.headerFields) {
+        if (!isToken(name)) return std::string("a request header field has a name HTTP cannot carry");
+        if (!isFieldValue(value)) return "the request header field " + name + " has a value HTTP cannot carry";
+    }
+    return std::nullopt;
+}
+
+// Fields about the connection and the transfer rather than the request:
+// curl writes them from what it sends (and decodes no body it did not ask
+// to be encoded).
+bool isTransportField(std::string_view name) {
+    for (const std::string_view field : {"Host", "Content-Length", "Transfer-Encoding", "Connection", "Keep-Alive",
+                                         "Proxy-Connection", "Upgrade", "TE", "Expect", "Accept-Encoding"}) {
+        if (equalsIgnoringCase(name, field)) return true;
+    }
+    return false;
+}
+
+bool append(CurlSlistPtr& list, const std::string& line) {
+    curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+    if (!grown) return false;
+    (void)list.release();
+    list.reset(grown);
+    return true;
+}
+
+// The request's own fields as given, then one Cookie field: a request's own
+// cookies first, the session's after them. curl (7.83 and later) does not
+// carry a Cookie field it was given to another host on a redirect.
+std::optional<CurlSlistPtr> headerList(const platform::URLRequest& request,
+                                       const std::optional<std::string>& sessionCookies) {
+    CurlSlistPtr list;
+    std::string cookies;
+    for (const auto& [name, value] : request.headerFields) {
+        if (isTransportField(name)) continue;
+        if (equalsIgnoringCase(name, "Cookie")) {
+            if (value.empty()) continue;
+            cookies += (cookies.empty() ? "" : "; ") + value;
+            continue;
+        }
+        // "Name;" is how curl is told to send a field with an empty value.
+        if (!append(list, value.empty() ? name + ";" : name + ": " + value)) return std::nullopt;
+    }
+    if (sessionCookies && !sessionCookies->empty()) cookies += (cookies.empty() ? "" : "; ") + *sessionCookies;
+    if (!cookies.empty() && !append(list, "Cookie: " + cookies)) return std::nullopt;
+    // Without it curl holds back a larger body for a "100 Continue" that a
+    // server need not send.
+    if (!append(list, "Expect:")) return std::nullopt;
+    return list;
+}
+
+// curl follows a redirect of a POST with a GET as browsers do; a method set
+// as custom is kept on every redirect.
+void setMethodAndBody(CURL* easy, const platform::URLRequest& request) {
+    const std::string& method = request.httpMethod;
+    if (request.httpBody || method == "POST") {
+        static const unsigned char kNone = 0;
+        const auto& body = request.httpBody;
+        const unsigned char* data = body && !body->empty() ? body->data() : &kNone;
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body ? body->size() : 0));
+        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, reinterpret_cast<const char*>(data));
+        if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    } else if (method == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else if (method != "GET") {
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+}
+
 }  // namespace
 
 struct CurlHttpClient::Transfer {
     CurlHttpClient* client = nullptr;
+    std::unique_ptr<CookieHeaderSource::Lookup> cookieLookup;
+    // Declared before the handle that points to it, so it goes after it.
+    CurlSlistPtr requestHeaders;
     CurlEasyPtr easy;
     platform::URLRequest request;
     std::optional<platform::DownloadDestinationCallback> destination;
@@ -110,8 +200,8 @@ struct CurlHttpClient::Transfer {
     char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
-CurlHttpClient::CurlHttpClient(platform::MainQueue& mainQueue, std::string downloadDir)
-    : mainQueue_(mainQueue), downloadDir_(std::move(downloadDir)) {
+CurlHttpClient::CurlHttpClient(platform::MainQueue& mainQueue, std::string downloadDir, CookieHeaderSource* cookies)
+    : mainQueue_(mainQueue), downloadDir_(std::move(downloadDir)), cookies_(cookies) {
     static std::once_flag initialized;
     std::call_once(initialized, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     multi_.reset(curl_multi_init());
@@ -125,6 +215,7 @@ CurlHttpClient::~CurlHttpClient() {
     // Whatever still runs is cancelled: the app is going, and with it the
     // main queue that would carry the completions. Pending files are removed.
     observer_ = nullptr;
+    lookingUp_.clear();
     waiting_.clear();
     for (auto& [key, transfer] : transfers_) curl_multi_remove_handle(multi_.get(), transfer->easy.get());
     transfers_.clear();
@@ -144,16 +235,30 @@ void CurlHttpClient::download(const std::string& urlText, platform::DownloadDest
              std::move(completion));
         return;
     }
-    download(platform::URLRequest{url}, std::optional<platform::DownloadDestinationCallback>(std::move(destination)),
-             std::move(progress), std::move(completion));
+    platform::URLRequest request;
+    request.url = url;
+    start(request, std::optional<platform::DownloadDestinationCallback>(std::move(destination)), std::move(progress),
+          std::move(completion), false);
 }
 
 void CurlHttpClient::download(const platform::URLRequest& request,
                               std::optional<platform::DownloadDestinationCallback> destination,
                               platform::DownloadProgressHandler progress,
                               platform::DownloadCompletionHandler completion) {
+    start(request, std::move(destination), std::move(progress), std::move(completion), true);
+}
+
+void CurlHttpClient::start(const platform::URLRequest& request,
+                           std::optional<platform::DownloadDestinationCallback> destination,
+                           platform::DownloadProgressHandler progress, platform::DownloadCompletionHandler completion,
+                           bool withCookies) {
     if (!request.url) {
         fail(request, platform::Error{"curl", CURLE_URL_MALFORMAT, "a request without a URL"}, std::move(completion));
+        return;
+    }
+    if (const auto problem = unsendable(request)) {
+        g_warning("a download was not started: %s", problem->c_str());
+        fail(request, platform::Error{"curl", CURLE_BAD_FUNCTION_ARGUMENT, *problem}, std::move(completion));
         return;
     }
     auto transfer = std::make_unique<Transfer>();
@@ -193,7 +298,33 @@ void CurlHttpClient::download(const platform::URLRequest& request,
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+    setMethodAndBody(easy, request);
 
+    if (!withCookies || !cookies_) {
+        cookiesKnown(std::move(transfer), std::nullopt);
+        return;
+    }
+    Transfer* key = transfer.get();
+    lookingUp_.emplace(key, std::move(transfer));
+    key->cookieLookup = cookies_->cookieHeader(*request.url, [this, key](std::optional<std::string> cookieHeader) {
+        auto found = lookingUp_.find(key);
+        if (found == lookingUp_.end()) return;
+        std::unique_ptr<Transfer> owned = std::move(found->second);
+        lookingUp_.erase(found);
+        cookiesKnown(std::move(owned), std::move(cookieHeader));
+    });
+}
+
+void CurlHttpClient::cookiesKnown(std::unique_ptr<Transfer> transfer, std::optional<std::string> cookieHeader) {
+    auto headers = headerList(transfer->request, cookieHeader);
+    if (!headers) {
+        fail(transfer->request,
+             platform::Error{"curl", CURLE_OUT_OF_MEMORY, "the request's header fields were not set"},
+             std::move(transfer->completion));
+        return;
+    }
+    transfer->requestHeaders = std::move(*headers);
+    curl_easy_setopt(transfer->easy.get(), CURLOPT_HTTPHEADER, transfer->requestHeaders.get());
     waiting_.push_back(std::move(transfer));
     if (insideCurl_) {
         // Added once curl has returned to us.
@@ -397,7 +528,8 @@ bool CurlHttpClient::finalHeaders(Transfer& transfer, long status) {
     platform::HTTPURLResponse response;
     const char* effective = nullptr;
     curl_easy_getinfo(transfer.easy.get(), CURLINFO_EFFECTIVE_URL, &effective);
-    response.url = effective ? platform::URL::fromString(effective) : transfer.request.url;
+    // Where a redirect took the download, as the server wrote it.
+    response.url = effective ? platform::URL::fromWebURLString(effective) : transfer.request.url;
     response.statusCode = static_cast<int>(status);
     response.headerFields = std::move(transfer.headerFields);
     response.suggestedFilename = suggestedFilename(response.headerFields, response.url);

@@ -12,6 +12,7 @@
 
 #include "platform/http_client.h"
 #include "platform/main_queue.h"
+#include "platform/linux/cookie_header_source.h"
 #include "platform/linux/curl_handles.h"
 
 namespace linuxrt {
@@ -35,10 +36,14 @@ public:
 // A body goes to a temporary file in the destination's folder, which is
 // renamed over the destination only when the whole body is in: a failed
 // download leaves no partial file and the previous file under that name intact.
+//
+// A request's transfer starts once its cookies are known; a URL text's starts
+// at once, with none.
 class CurlHttpClient final : public platform::HttpClient {
 public:
-    // `downloadDir` holds files downloaded without a destination.
-    CurlHttpClient(platform::MainQueue& mainQueue, std::string downloadDir);
+    // `downloadDir` holds files downloaded without a destination; `cookies`
+    // (may be null: no cookies are sent) must outlive the client.
+    CurlHttpClient(platform::MainQueue& mainQueue, std::string downloadDir, CookieHeaderSource* cookies = nullptr);
     ~CurlHttpClient() override;
     CurlHttpClient(const CurlHttpClient&) = delete;
     CurlHttpClient& operator=(const CurlHttpClient&) = delete;
@@ -63,6 +68,10 @@ private:
     static int onProgress(void* transfer, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_off_t);
 
     void fail(platform::URLRequest request, platform::Error error, platform::DownloadCompletionHandler completion);
+    void start(const platform::URLRequest& request, std::optional<platform::DownloadDestinationCallback> destination,
+               platform::DownloadProgressHandler progress, platform::DownloadCompletionHandler completion,
+               bool withCookies);
+    void cookiesKnown(std::unique_ptr<Transfer> transfer, std::optional<std::string> cookieHeader);
     void socketAction(curl_socket_t socket, int events);
     void addPendingTransfers();
     void collectFinished();
@@ -75,7 +84,10 @@ private:
 
     platform::MainQueue& mainQueue_;
     const std::string downloadDir_;
+    CookieHeaderSource* const cookies_;
     CurlMultiPtr multi_;
+    // Waiting for their cookies; each holds its lookup, cancelled when it goes.
+    std::unordered_map<Transfer*, std::unique_ptr<Transfer>> lookingUp_;
     std::unordered_map<Transfer*, std::unique_ptr<Transfer>> transfers_;
     // Added while curl was calling us: curl refuses nested multi calls.
     std::vector<std::unique_ptr<Transfer>> waiting_;

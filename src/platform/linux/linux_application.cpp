@@ -40,6 +40,7 @@
 #include "platform/linux/signal_connection.h"
 #include "platform/linux/stdout_log.h"
 #include "platform/linux/user_folder_photo_album.h"
+#include "platform/linux/webkit_cookie_header_source.h"
 #include "platform/linux/webkit_website_data_store.h"
 #include "platform/linux/window_screenshot.h"
 
@@ -58,11 +59,13 @@ struct Services {
           userDefaults(dirs.defaultsFile, log),
           keychain(dirs.root, log),
           dataStore(dirs.webDataDir, dirs.webCacheDir, dirs.cookiesFile),
+          sessionCookies(webkit_network_session_get_cookie_manager(dataStore.networkSession())),
           interfaceLoader(dataStore),
           settings(runSettings),
           presenter(app, log),
           fileManager(dirs.documentsDir, dirs.temporaryDir),
-          httpClient(mainQueue, dirs.temporaryDir + "/downloads"),
+          // A request the app downloads for a page goes with the page's cookies.
+          httpClient(mainQueue, dirs.temporaryDir + "/downloads", &sessionCookies),
           pushNotifier(G_APPLICATION(app), notificationCenter, application, log),
           pushClient(mainQueue, log, pushBroker, dirs.root,
                      [this](const std::string&, const std::string& payload) { pushNotifier.show(payload); }),
@@ -92,6 +95,7 @@ struct Services {
     SecretServiceKeychain keychain;
     SharedHTTPCookieStorage httpCookieStorage;
     WebKitWebsiteDataStore dataStore;
+    WebKitCookieHeaderSource sessionCookies;
     GtkBuilderInterfaceLoader interfaceLoader;
     const platform::Settings settings;
     GtkPresenter presenter;

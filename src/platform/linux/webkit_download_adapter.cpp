@@ -31,6 +31,9 @@ public:
             webkit_download_cancel(download.get());
             return;
         }
+        // The file under that name is replaced, as the HTTP client's downloads
+        // replace theirs; WebKit would otherwise fail the download.
+        webkit_download_set_allow_overwrite(download.get(), TRUE);
         webkit_download_set_destination(download.get(), url->path().c_str());
     }
 
@@ -83,6 +86,15 @@ bool WebKitDownloadAdapter::decideDestination(const char* suggestedFilename) {
         response.mimeType = mimeType ? mimeType : "";
         const char* responseName = webkit_uri_response_get_suggested_filename(engineResponse);
         response.suggestedFilename = responseName ? responseName : "";
+        if (SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(engineResponse)) {
+            SoupMessageHeadersIter iter;
+            soup_message_headers_iter_init(&iter, headers);
+            const char* name = nullptr;
+            const char* value = nullptr;
+            while (soup_message_headers_iter_next(&iter, &name, &value)) {
+                response.headerFields.emplace_back(name, value);
+            }
+        }
     }
     const std::string suggested = suggestedFilename ? suggestedFilename : "";
     if (response.suggestedFilename.empty()) response.suggestedFilename = suggested;

@@ -20,6 +20,19 @@ platform::Error timeoutError() {
     return platform::Error{g_quark_to_string(G_IO_ERROR), G_IO_ERROR_TIMED_OUT, "The request timed out."};
 }
 
+// What the engine set on a request before its network layer adds cookies.
+// The body is not exposed by WebKitGTK and stays absent.
+void copyMethodAndHeaders(WebKitURIRequest* request, platform::URLRequest& into) {
+    if (const char* method = webkit_uri_request_get_http_method(request)) into.httpMethod = method;
+    SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+    if (!headers) return;
+    SoupMessageHeadersIter iter;
+    soup_message_headers_iter_init(&iter, headers);
+    const char* name = nullptr;
+    const char* value = nullptr;
+    while (soup_message_headers_iter_next(&iter, &name, &value)) into.headerFields.emplace_back(name, value);
+}
+
 PendingPolicyDecision::Answer answerFor(platform::NavigationActionPolicy policy) {
     switch (policy) {
         case platform::NavigationActionPolicy::allow: return PendingPolicyDecision::Answer::use;
@@ -116,7 +129,9 @@ void WebKitWebViewAdapter::connectSignals() {
         view, "load-changed", [this](WebKitWebView*, WebKitLoadEvent event) { loadChanged(event); }));
     connections_.push_back(connectSignal<gboolean(WebKitWebView*, WebKitLoadEvent, gchar*, GError*)>(
         view, "load-failed", TRUE,
-        [this](WebKitWebView*, WebKitLoadEvent event, gchar*, GError* error) { return loadFailed(event, error); }));
+        [this](WebKitWebView*, WebKitLoadEvent event, gchar* failingUri, GError* error) {
+            return loadFailed(event, failingUri, error);
+        }));
     connections_.push_back(connectSignal<gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
         view, "decide-policy", FALSE,
         [this](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
@@ -215,7 +230,7 @@ void WebKitWebViewAdapter::loadChanged(WebKitLoadEvent event) {
     }
 }
 
-bool WebKitWebViewAdapter::loadFailed(WebKitLoadEvent event, const GError* error) {
+bool WebKitWebViewAdapter::loadFailed(WebKitLoadEvent event, const char* failingUri, const GError* error) {
     auto keepAlive = self();
     loadTimeout_.loadEnded();
     currentLoadFailed_ = true;
@@ -225,6 +240,10 @@ bool WebKitWebViewAdapter::loadFailed(WebKitLoadEvent event, const GError* error
     const platform::Error failure = timedOut ? timeoutError() : errorFrom(error);
     const platform::Navigation navigation{navigationId_};
     std::shared_ptr<platform::NavigationDelegate> keep;
+    if (auto action = postedActionDownloads_.take(urlFromEngine(failingUri))) {
+        PostedActionDownloads::reportFailure(navigationDelegate(keep), keepAlive, *action, failure);
+        return true;
+    }
     if (event == WEBKIT_LOAD_COMMITTED) {
         navigationDelegate(keep).didFailNavigation(keepAlive, navigation, failure);
     } else {
@@ -245,6 +264,7 @@ bool WebKitWebViewAdapter::decidePolicy(WebKitPolicyDecision* decision, WebKitPo
             platform::NavigationAction navigationAction;
             WebKitURIRequest* request = webkit_navigation_action_get_request(action);
             navigationAction.request.url = urlFromEngine(webkit_uri_request_get_uri(request));
+            copyMethodAndHeaders(request, navigationAction.request);
             // WebKitGTK names no target frame and no download attribute on an
             // action: only a new-window action is known not to target the main frame.
             navigationAction.targetIsMainFrame = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION;
@@ -259,6 +279,11 @@ bool WebKitWebViewAdapter::decidePolicy(WebKitPolicyDecision* decision, WebKitPo
                     auto self = weakSelf.lock();
                     if (self && policy == platform::NavigationActionPolicy::download && navigationAction.request.url &&
                         !pending->isAnswered()) {
+                        if (PostedActionDownloads::needed(navigationAction)) {
+                            self->postedActionDownloads_.expect(navigationAction);
+                            pending->answer(PendingPolicyDecision::Answer::use);
+                            return;
+                        }
                         self->actionDownloads_.emplace_back(navigationAction.request.url->absoluteString(),
                                                             navigationAction);
                         if (self->actionDownloads_.size() > 16) self->actionDownloads_.pop_front();
@@ -269,6 +294,15 @@ bool WebKitWebViewAdapter::decidePolicy(WebKitPolicyDecision* decision, WebKitPo
         }
         case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
             auto* responseDecision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+            // The load of an action already decided "download" (see PostedActionDownloads).
+            WebKitURIRequest* loaded = webkit_response_policy_decision_get_request(responseDecision);
+            const auto loadedURL = urlFromEngine(loaded ? webkit_uri_request_get_uri(loaded) : nullptr);
+            if (auto action = postedActionDownloads_.take(loadedURL)) {
+                actionDownloads_.emplace_back(action->request.url->absoluteString(), *action);
+                if (actionDownloads_.size() > 16) actionDownloads_.pop_front();
+                webkit_policy_decision_download(decision);
+                return true;
+            }
             WebKitURIResponse* response = webkit_response_policy_decision_get_response(responseDecision);
             platform::NavigationResponse navigationResponse;
             navigationResponse.url = urlFromEngine(webkit_uri_response_get_uri(response));
@@ -339,6 +373,7 @@ GtkWidget* WebKitWebViewAdapter::createRequested(WebKitNavigationAction* action)
     platform::NavigationAction navigationAction;
     if (WebKitURIRequest* request = webkit_navigation_action_get_request(action)) {
         navigationAction.request.url = urlFromEngine(webkit_uri_request_get_uri(request));
+        copyMethodAndHeaders(request, navigationAction.request);
     }
     navigationAction.targetIsMainFrame = false;
     auto configuration = std::make_shared<WebKitNewWindowConfiguration>(webView());

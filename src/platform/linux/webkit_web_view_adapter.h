@@ -15,6 +15,7 @@
 #include "platform/linux/signal_connection.h"
 #include "platform/linux/webkit_image_file_chooser.h"
 #include "platform/linux/webkit_load_timeout.h"
+#include "platform/linux/webkit_posted_action_download.h"
 #include "platform/linux/webkit_scroll_view.h"
 #include "platform/linux/webkit_web_view_configuration.h"
 
@@ -58,7 +59,7 @@ private:
     platform::NavigationDelegate& navigationDelegate(std::shared_ptr<platform::NavigationDelegate>& keep);
 
     void loadChanged(WebKitLoadEvent event);
-    bool loadFailed(WebKitLoadEvent event, const GError* error);
+    bool loadFailed(WebKitLoadEvent event, const char* failingUri, const GError* error);
     bool decidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
     bool scriptDialog(WebKitScriptDialog* dialog);
     GtkWidget* createRequested(WebKitNavigationAction* action);
@@ -80,6 +81,7 @@ private:
     // starts the download they asked for.
     std::deque<std::pair<std::string, platform::NavigationResponse>> responseDownloads_;
     std::deque<std::pair<std::string, platform::NavigationAction>> actionDownloads_;
+    PostedActionDownloads postedActionDownloads_;
     WebKitImageFileChooser imageFileChooser_;
     std::vector<SignalConnection> connections_;
 };

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app_fixture.h"
+#include "desktop_home.h"
 #include "e2e_paths.h"
 
 namespace e2e {
@@ -52,30 +53,15 @@ class DownloadsTest : public AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        const fs::path config = home_.path() / "config";
-        const fs::path applications = home_.path() / "data" / "applications";
-        fs::create_directories(config);
-        fs::create_directories(applications);
-        std::ofstream(config / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"" << pictures().string() << "\"\n"
-                                                 << "XDG_VIDEOS_DIR=\"" << (home_.path() / "Videos").string()
-                                                 << "\"\n";
-        const fs::path handler = home_.path() / "mail-handler.sh";
-        std::ofstream(handler) << "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" << handedURL().string() << ".part'\nmv '"
-                               << handedURL().string() << ".part' '" << handedURL().string() << "'\n";
-        fs::permissions(handler, fs::perms::owner_all);
-        std::ofstream(applications / "vantorell-test-mail.desktop")
-            << "[Desktop Entry]\nType=Application\nName=Test mail\nExec=" << handler.string() << " %u\n"
-            << "MimeType=x-scheme-handler/mailto;\nNoDisplay=true\n";
-        std::ofstream(config / "mimeapps.list")
-            << "[Default Applications]\nx-scheme-handler/mailto=vantorell-test-mail.desktop\n";
+        desktop_.setUserDirs(pictures(), desktop_.path() / "Videos");
+        desktop_.registerSchemeHandlers({"mailto"});
     }
 
     ChildProcess& launch(std::string_view pathAndQuery) {
         std::vector<std::string> arguments{"--base-url",  service().url(pathAndQuery), "--cookie-domain", "127.0.0.1",
                                            "--data-dir", dataDir().string()};
         auto options = appOptions(std::move(arguments));
-        options.setEnvironment.emplace_back("XDG_CONFIG_HOME", (home_.path() / "config").string());
-        options.setEnvironment.emplace_back("XDG_DATA_HOME", (home_.path() / "data").string());
+        desktop_.applyTo(options);
         std::string error;
         app_ = ChildProcess::start(options, error);
         if (!app_) throw std::runtime_error(error);
@@ -96,12 +82,11 @@ protected:
                                        kPageTimeout, from);
     }
 
-    fs::path pictures() const { return home_.path() / "Pictures"; }
-    fs::path handedURL() const { return home_.path() / "handed-url.txt"; }
+    fs::path pictures() const { return desktop_.path() / "Pictures"; }
     fs::path documents() const { return dataDir() / "Documents"; }
     fs::path temporary() const { return dataDir() / "tmp"; }
 
-    TempDir home_{"vantorell-e2e-home-"};
+    DesktopHome desktop_;
     std::unique_ptr<ChildProcess> app_;
 };
 
@@ -218,13 +203,7 @@ TEST_F(DownloadsTest, AResponseTheViewCannotShowBecomesATspFileInTheTemporaryDir
 
 TEST_F(DownloadsTest, AMailtoLinkIsHandedToTheDesktopsMailHandler) {
     launch("/downloads.html?auto=mailto");
-    const auto deadline = std::chrono::steady_clock::now() + kPageTimeout;
-    std::error_code error;
-    while (!fs::exists(handedURL(), error) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(50ms);
-    }
-    ASSERT_TRUE(fs::exists(handedURL())) << "the mail handler was not started";
-    EXPECT_EQ(readFile(handedURL()), "mailto:help@example.com?subject=Vantorell\n");
+    EXPECT_EQ(desktop_.waitForHanded("mailto", kPageTimeout), "mailto:help@example.com?subject=Vantorell\n");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "desktop_home.h"
 #include "notification_daemon_mock.h"
 
 namespace e2e {
@@ -23,43 +24,13 @@ std::string readFile(const fs::path& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-bool waitForFile(const fs::path& path, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    std::error_code error;
-    while (!fs::exists(path, error) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
-    return fs::exists(path, error);
-}
-
 class LinksTest : public AppTest {
 protected:
-    // Desktop handlers of this case's own for a URI scheme: each writes the URL
-    // it is started with to handed-SCHEME.txt.
-    void registerHandlers(const std::vector<std::string>& schemes) {
-        const fs::path applications = home_.path() / "data" / "applications";
-        fs::create_directories(config());
-        fs::create_directories(applications);
-        std::ofstream defaults(config() / "mimeapps.list");
-        defaults << "[Default Applications]\n";
-        for (const auto& scheme : schemes) {
-            const fs::path record = handed(scheme);
-            const fs::path script = home_.path() / (scheme + "-handler.sh");
-            std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" << record.string() << ".part'\nmv '"
-                                  << record.string() << ".part' '" << record.string() << "'\n";
-            fs::permissions(script, fs::perms::owner_all);
-            const std::string desktop = "vantorell-test-" + scheme + ".desktop";
-            std::ofstream(applications / desktop) << "[Desktop Entry]\nType=Application\nName=Test " << scheme
-                                                  << "\nExec=" << script.string() << " %u\nMimeType=x-scheme-handler/"
-                                                  << scheme << ";\nNoDisplay=true\n";
-            defaults << "x-scheme-handler/" << scheme << "=" << desktop << "\n";
-        }
-    }
-
-    // The app with the handlers registered above.
+    // The app on this case's own desktop.
     ChildProcess& launchWithHandlers(std::string_view pathAndQuery) {
         auto options = appOptions({"--base-url", service().url(pathAndQuery), "--cookie-domain", "127.0.0.1",
                                    "--data-dir", dataDir().string()});
-        options.setEnvironment.emplace_back("XDG_CONFIG_HOME", config().string());
-        options.setEnvironment.emplace_back("XDG_DATA_HOME", (home_.path() / "data").string());
+        desktop_.applyTo(options);
         std::string error;
         app_ = ChildProcess::start(options, error);
         if (!app_) throw std::runtime_error(error);
@@ -74,25 +45,21 @@ protected:
         AppTest::TearDown();
     }
 
-    fs::path config() const { return home_.path() / "config"; }
-    fs::path handed(const std::string& scheme) const { return home_.path() / ("handed-" + scheme + ".txt"); }
-
-    TempDir home_{"vantorell-e2e-home-"};
+    DesktopHome desktop_;
     std::unique_ptr<ChildProcess> app_;
 };
 
 TEST_F(LinksTest, ALinkToANetworkShareIsNeverHandedToTheDesktopsHandler) {
-    registerHandlers({"smb", "mailto"});
+    desktop_.registerSchemeHandlers({"smb", "mailto"});
     // The share first, then a mail link: once the mail handler has run, the
     // share's handler would have run before it.
     ChildProcess& app = launchWithHandlers("/links.html?auto=smb,mailto");
     EXPECT_TRUE(app.waitForLineEqual(Stream::out, "not handed off: smb: opens as a file", kPageTimeout));
     ASSERT_TRUE(service().waitForReport("links", [](std::string_view t) { return t == "follow mailto"; },
                                         kPageTimeout));
-    ASSERT_TRUE(waitForFile(handed("mailto"), kPageTimeout)) << "the mail handler was not started";
     // Raw brackets and a bar, as sites write them, still make it a mail link.
-    EXPECT_EQ(readFile(handed("mailto")), "mailto:help@example.com?subject=Vantorell[1]|a\n");
-    EXPECT_FALSE(fs::exists(handed("smb"))) << readFile(handed("smb"));
+    EXPECT_EQ(desktop_.waitForHanded("mailto", kPageTimeout), "mailto:help@example.com?subject=Vantorell[1]|a\n");
+    EXPECT_FALSE(fs::exists(desktop_.handed("smb"))) << readFile(desktop_.handed("smb"));
     // The line names the scheme alone.
     for (const auto& line : app.lines(Stream::out)) {
         if (line.starts_with("not handed off")) {

@@ -1,0 +1,55 @@
+#include "desktop_home.h"
+
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+void DesktopHome::registerSchemeHandlers(const std::vector<std::string>& schemes) {
+    const fs::path applications = data() / "applications";
+    fs::create_directories(config());
+    fs::create_directories(applications);
+    std::ofstream defaults(config() / "mimeapps.list");
+    defaults << "[Default Applications]\n";
+    for (const auto& scheme : schemes) {
+        const fs::path record = handed(scheme);
+        const fs::path script = path() / (scheme + "-handler.sh");
+        // Written beside and moved into place, so a reader never sees half a URL.
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" << record.string() << ".part'\nmv '"
+                              << record.string() << ".part' '" << record.string() << "'\n";
+        fs::permissions(script, fs::perms::owner_all);
+        const std::string desktop = "vantorell-test-" + scheme + ".desktop";
+        std::ofstream(applications / desktop) << "[Desktop Entry]\nType=Application\nName=Test " << scheme
+                                              << "\nExec=" << script.string() << " %u\nMimeType=x-scheme-handler/"
+                                              << scheme << ";\nNoDisplay=true\n";
+        defaults << "x-scheme-handler/" << scheme << "=" << desktop << "\n";
+    }
+}
+
+fs::path DesktopHome::handed(const std::string& scheme) const { return path() / ("handed-" + scheme + ".txt"); }
+
+std::string DesktopHome::waitForHanded(const std::string& scheme, std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::error_code error;
+    while (!fs::exists(handed(scheme), error) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::ifstream in(handed(scheme), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void DesktopHome::setUserDirs(const fs::path& pictures, const fs::path& videos) {
+    fs::create_directories(config());
+    std::ofstream(config() / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"" << pictures.string() << "\"\n"
+                                               << "XDG_VIDEOS_DIR=\"" << videos.string() << "\"\n";
+}
+
+void DesktopHome::applyTo(ChildProcess::Options& options) const {
+    options.setEnvironment.emplace_back("XDG_CONFIG_HOME", config().string());
+    options.setEnvironment.emplace_back("XDG_DATA_HOME", data().string());
+}
+
+}  // namespace e2e

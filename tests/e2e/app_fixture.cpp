@@ -48,12 +48,15 @@ void AppTest::TearDown() {
     }
 }
 
-ChildProcess& AppTest::launchApp(std::string_view pathAndQuery, const std::vector<std::string>& extraArguments) {
+ChildProcess& AppTest::launchApp(std::string_view pathAndQuery, const std::vector<std::string>& extraArguments,
+                                 const DesktopHome* desktop) {
     std::vector<std::string> arguments{"--base-url",  service_->url(pathAndQuery), "--cookie-domain", "127.0.0.1",
                                        "--data-dir", dataDir_.path().string(), "--push-broker", broker_->url()};
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
     std::string error;
-    auto app = ChildProcess::start(appOptions(std::move(arguments)), error);
+    auto options = appOptions(std::move(arguments));
+    if (desktop) desktop->applyTo(options);
+    auto app = ChildProcess::start(options, error);
     if (!app) throw std::runtime_error(error);
     apps_.push_back(std::move(app));
     return *apps_.back();

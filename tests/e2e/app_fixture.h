@@ -11,6 +11,7 @@
 
 #include "child_process.h"
 #include "demo_service.h"
+#include "desktop_home.h"
 #include "mqtt_broker.h"
 #include "temp_dir.h"
 
@@ -41,8 +42,9 @@ protected:
     void TearDown() override;
 
     // Starts the app on the service's pathAndQuery with this case's data dir
-    // and push broker.
-    ChildProcess& launchApp(std::string_view pathAndQuery, const std::vector<std::string>& extraArguments = {});
+    // and push broker, on `desktop` when given.
+    ChildProcess& launchApp(std::string_view pathAndQuery, const std::vector<std::string>& extraArguments = {},
+                            const DesktopHome* desktop = nullptr);
 
     DemoService& service() { return *service_; }
     MqttBroker& broker() { return *broker_; }

@@ -57,24 +57,7 @@ protected:
         desktop_.registerSchemeHandlers({"mailto"});
     }
 
-    ChildProcess& launch(std::string_view pathAndQuery) {
-        std::vector<std::string> arguments{"--base-url",  service().url(pathAndQuery), "--cookie-domain", "127.0.0.1",
-                                           "--data-dir", dataDir().string()};
-        auto options = appOptions(std::move(arguments));
-        desktop_.applyTo(options);
-        std::string error;
-        app_ = ChildProcess::start(options, error);
-        if (!app_) throw std::runtime_error(error);
-        return *app_;
-    }
-
-    void TearDown() override {
-        if (app_) {
-            app_->stop();
-            if (HasFailure()) std::cout << app_->transcript();
-        }
-        AppTest::TearDown();
-    }
+    ChildProcess& launch(std::string_view pathAndQuery) { return launchApp(pathAndQuery, {}, &desktop_); }
 
     // The page's callbacks, in the order it reported them.
     std::optional<DemoService::Report> pageWasTold(std::string_view callback, size_t from = 0) {
@@ -87,7 +70,6 @@ protected:
     fs::path temporary() const { return dataDir() / "tmp"; }
 
     DesktopHome desktop_;
-    std::unique_ptr<ChildProcess> app_;
 };
 
 TEST_F(DownloadsTest, DownloadFileOfAPdfStoresItInDocumentsAndPresentsTheShareSheet) {

@@ -26,34 +26,14 @@ std::string readFile(const fs::path& path) {
 
 class LinksTest : public AppTest {
 protected:
-    // The app on this case's own desktop.
-    ChildProcess& launchWithHandlers(std::string_view pathAndQuery) {
-        auto options = appOptions({"--base-url", service().url(pathAndQuery), "--cookie-domain", "127.0.0.1",
-                                   "--data-dir", dataDir().string()});
-        desktop_.applyTo(options);
-        std::string error;
-        app_ = ChildProcess::start(options, error);
-        if (!app_) throw std::runtime_error(error);
-        return *app_;
-    }
-
-    void TearDown() override {
-        if (app_) {
-            app_->stop();
-            if (HasFailure()) std::cout << app_->transcript();
-        }
-        AppTest::TearDown();
-    }
-
     DesktopHome desktop_;
-    std::unique_ptr<ChildProcess> app_;
 };
 
 TEST_F(LinksTest, ALinkToANetworkShareIsNeverHandedToTheDesktopsHandler) {
     desktop_.registerSchemeHandlers({"smb", "mailto"});
     // The share first, then a mail link: once the mail handler has run, the
     // share's handler would have run before it.
-    ChildProcess& app = launchWithHandlers("/links.html?auto=smb,mailto");
+    ChildProcess& app = launchApp("/links.html?auto=smb,mailto", {}, &desktop_);
     EXPECT_TRUE(app.waitForLineEqual(Stream::out, "not handed off: smb: opens as a file", kPageTimeout));
     ASSERT_TRUE(service().waitForReport("links", [](std::string_view t) { return t == "follow mailto"; },
                                         kPageTimeout));

@@ -20,8 +20,7 @@ constexpr int kColourTolerance = 8;
 std::optional<Rgb> splashColour(std::string& where) {
     const auto css = std::filesystem::path(paths::kLinuxRuntimeSources) / "resources" / "Main.css";
     where = css.string();
-    std::ifstream in(css);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = readFile(css);
     std::smatch match;
     static const std::regex rule(R"(box\.splash\s*\{[^}]*background-color:\s*(#[0-9a-fA-F]{6}))");
     if (!std::regex_search(text, match, rule)) return std::nullopt;

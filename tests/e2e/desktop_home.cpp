@@ -1,7 +1,6 @@
 #include "desktop_home.h"
 
 #include <fstream>
-#include <iterator>
 #include <thread>
 
 namespace e2e {
@@ -37,8 +36,7 @@ std::string DesktopHome::waitForHanded(const std::string& scheme, std::chrono::m
     while (!fs::exists(handed(scheme), error) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    std::ifstream in(handed(scheme), std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return readFile(handed(scheme));
 }
 
 void DesktopHome::setUserDirs(const fs::path& pictures, const fs::path& videos) {

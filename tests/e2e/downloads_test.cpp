@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app_fixture.h"
+#include "temp_dir.h"
 #include "desktop_home.h"
 #include "e2e_paths.h"
 
@@ -22,11 +23,6 @@ namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // The bytes the service's /__download streams.
 std::string serviceFiller(size_t size) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "temp_dir.h"
 #include "desktop_home.h"
 #include "notification_daemon_mock.h"
 
@@ -18,11 +19,6 @@ namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class LinksTest : public AppTest {
 protected:

@@ -24,4 +24,7 @@ private:
 // The names of what a folder holds, sorted; empty when it cannot be read.
 std::vector<std::string> namesIn(const std::filesystem::path& folder);
 
+// A file's bytes; empty when it cannot be read.
+std::string readFile(const std::filesystem::path& path);
+
 }  // namespace e2e

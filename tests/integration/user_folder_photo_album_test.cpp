@@ -19,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::namesIn;
+using e2e::readFile;
 
 // GLib reads the user dirs once, on first use: point it at this run's folders
 // before anything asks.
@@ -39,11 +40,6 @@ UserDirs& userDirs() {
     return dirs;
 }
 const bool kUserDirsSet = (userDirs(), true);
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class PhotoAlbumTest : public ::testing::Test {
 protected:

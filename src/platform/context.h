@@ -30,7 +30,10 @@ struct Settings {
 };
 
 // Everything the system reaches of the device, built once at start-up by the
-// runtime and handed to the objects it creates.
+// runtime and handed to the objects it creates. It outlives every callback the
+// system queues or hands to a service, so those may capture it (or one of its
+// services) by reference: a runtime stops its main loop before it destroys the
+// context, and no callback runs after that.
 struct Context {
     Application& application;
     UserNotificationCenter& userNotificationCenter;

@@ -91,6 +91,10 @@ std::optional<URL> URL::fromString(std::string_view text) {
     return parse(copy, copy, false);
 }
 
+std::optional<URL> URL::fromQueryEncodedString(std::string_view text) {
+    return fromString(addingPercentEncodingForURLQuery(text));
+}
+
 std::optional<URL> URL::fromWebURLString(std::string_view text) {
     if (text.empty() || text.find('\0') != std::string_view::npos) return std::nullopt;
     // Browsers percent-decode a host before they read it; an engine reports

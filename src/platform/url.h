@@ -13,6 +13,11 @@ namespace platform {
 class URL {
 public:
     static std::optional<URL> fromString(std::string_view text);
+    // The text with every byte outside the URL-query-allowed set
+    // percent-encoded, "%" included, then parsed: how the app reads the
+    // addresses it is configured with or sent (its base URL, a notification's
+    // link) before it loads them.
+    static std::optional<URL> fromQueryEncodedString(std::string_view text);
     // A URL as a web engine reports it. Engines follow the browsers' URL rules,
     // which leave characters such as `[ ] | ^ { }`, a lone "%" or a second "#"
     // raw where RFC 3986 wants them encoded (PHP's `list.php?cat[]=3&v=a|b`).

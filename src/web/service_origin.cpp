@@ -1,7 +1,6 @@
 #include "web/service_origin.h"
 
 #include "platform/ascii.h"
-#include "platform/percent_encoding.h"
 
 namespace {
 
@@ -56,7 +55,7 @@ bool isServiceURL(const platform::URL& url, std::string_view baseURL, std::strin
     // A base the parser refuses as written is read the way the controller
     // encodes it before loading it.
     auto base = platform::URL::fromString(baseURL);
-    if (!base) base = platform::URL::fromString(platform::addingPercentEncodingForURLQuery(baseURL));
+    if (!base) base = platform::URL::fromQueryEncodedString(baseURL);
     if (!base) return false;
     const auto baseOrigin = originOf(*base);
     return baseOrigin && *baseOrigin == *origin;

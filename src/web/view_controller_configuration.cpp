@@ -1,4 +1,3 @@
-#include "platform/percent_encoding.h"
 #include "web/bridge.h"
 #include "web/page_scripts.h"
 #include "web/view_controller.h"
@@ -50,7 +49,7 @@ void ViewController::viewDidLoad() {
         platform::kApplicationWillEnterForegroundNotification, nullptr);
 
     if (wv) {
-        const auto url = platform::URL::fromString(platform::addingPercentEncodingForURLQuery(BASE_URL));
+        const auto url = platform::URL::fromQueryEncodedString(BASE_URL);
         if (url) {
             wv->loadRequest(platform::URLRequest{*url, platform::URLRequestCachePolicy::useProtocolCachePolicy, 60.0});
         } else {

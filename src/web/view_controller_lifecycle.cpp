@@ -1,4 +1,3 @@
-#include "platform/percent_encoding.h"
 #include "web/service_origin.h"
 #include "web/view_controller.h"
 
@@ -43,7 +42,7 @@ void ViewController::openLink(const std::string& link) {
     context_.mainQueue.async([weakSelf, link] {
         auto self = weakSelf.lock();
         if (!self) return;
-        const auto url = platform::URL::fromString(platform::addingPercentEncodingForURLQuery(link));
+        const auto url = platform::URL::fromQueryEncodedString(link);
         if (!url) {
             self->context_.log.write("link is not a valid URL");
             return;

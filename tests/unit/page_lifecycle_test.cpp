@@ -183,7 +183,9 @@ TEST(PageLifecycle, OnlyTheServicesOwnPagesAreLoadedFromALink) {
         if (c.refused) expectedLines.push_back(*c.refused);
         EXPECT_EQ(device.log().linesFrom(logBefore), expectedLines);
         ASSERT_EQ(web.loadedRequests().size(), loadsBefore + (c.refused ? 0u : 1u));
-        if (!c.refused) EXPECT_EQ(web.loadedRequests().back().url, platform::URL::fromString(c.link));
+        if (!c.refused) {
+            EXPECT_EQ(web.loadedRequests().back().url, platform::URL::fromString(c.link));
+        }
     }
 }
 

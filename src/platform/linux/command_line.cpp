@@ -2,11 +2,9 @@
 
 #include <glib.h>
 
-#include "app/build_settings.h"
 #include "platform/ascii.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/mosquitto_push_client.h"
-#include "platform/percent_encoding.h"
 #include "platform/url.h"
 #include "web/cookie_domain.h"
 
@@ -34,13 +32,13 @@ CommandLine usageError(std::string reason) {
 bool isLoadableServiceURL(const std::string& text) {
     // Checked in the form the web container will load: it percent-encodes the
     // base URL before parsing it.
-    const auto url = platform::URL::fromString(platform::addingPercentEncodingForURLQuery(text));
+    const auto url = platform::URL::fromQueryEncodedString(text);
     if (!url || !url->scheme() || !url->host() || url->host()->empty()) return false;
     const std::string scheme = platform::asciiLowercased(*url->scheme());
     return scheme == "http" || scheme == "https";
 }
 
-CommandLine parseCommandLine(const std::vector<std::string>& arguments, const platform::Settings& buildSettings) {
+CommandLine parseCommandLine(const std::vector<std::string>& arguments, const RunOptions& built) {
     // GOption fills these with newly allocated strings.
     struct Values {
         gchar* baseURL = nullptr;
@@ -104,7 +102,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const pl
         return result;
     }
 
-    result.options.settings = buildSettings;
+    result.options = built;
     if (values.baseURL) {
         if (!isLoadableServiceURL(values.baseURL)) {
             return usageError(std::string("--base-url needs an absolute http or https URL, not \"") + values.baseURL +
@@ -123,7 +121,6 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const pl
         if (*values.dataDir == '\0') return usageError("--data-dir needs a directory");
         result.options.dataDir = absolutePath(values.dataDir);
     }
-    result.options.pushBroker = build_settings::kPushBroker;
     if (values.pushBroker) {
         std::string reason;
         if (!BrokerAddress::parse(values.pushBroker, reason)) {

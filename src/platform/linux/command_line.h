@@ -28,9 +28,10 @@ struct CommandLine {
     std::string text;
 };
 
-// Reads the process arguments over the build-time settings. Nothing is
+// Reads the process arguments over `built`, the options as the build fixed
+// them (settings and push broker; no data dir, no screenshot). Nothing is
 // started and nothing touched on disk.
-CommandLine parseCommandLine(const std::vector<std::string>& arguments, const platform::Settings& buildSettings);
+CommandLine parseCommandLine(const std::vector<std::string>& arguments, const RunOptions& built);
 
 // True for an absolute http or https URL the app can load.
 bool isLoadableServiceURL(const std::string& text);

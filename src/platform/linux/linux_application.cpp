@@ -130,6 +130,13 @@ public:
         // The app's own options were read already; GTK sees none of them.
         char* argv[] = {const_cast<char*>(programName), nullptr};
         const int status = g_application_run(G_APPLICATION(app_.get()), 1, argv);
+        // Nothing runs on the main context from here on. The system's queued
+        // work and its async completions capture the services by reference
+        // (`&context`, `&log`) and mostly pass no cancellable: that is sound
+        // only because no callback runs once the loop has stopped, before the
+        // objects below go. Work that can outlive this point (the keychain's
+        // writes, the HTTP client's transfers, cookie lookups) is flushed or
+        // cancelled by its owner's destructor instead.
         g_source_remove(termSource);
         g_source_remove(intSource);
         if (services_) services_->keychain.flush();

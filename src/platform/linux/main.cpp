@@ -1,5 +1,6 @@
-// Process entry of the app: reads the command line, then runs the
-// application loop with AppDelegate and the scene manifest.
+// Process entry of the Linux app: reads the command line over the settings
+// fixed at build time, then runs the application loop with AppDelegate and
+// the scene manifest.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -14,10 +15,11 @@
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
-    const platform::Settings buildSettings{build_settings::kBaseURL, build_settings::kCookieDomain,
-                                           build_settings::kAppStorePrimaryHost,
-                                           build_settings::kAppStoreSecondaryHost};
-    const linuxrt::CommandLine commandLine = linuxrt::parseCommandLine(arguments, buildSettings);
+    linuxrt::RunOptions built;
+    built.settings = platform::Settings{build_settings::kBaseURL, build_settings::kCookieDomain,
+                                        build_settings::kAppStorePrimaryHost, build_settings::kAppStoreSecondaryHost};
+    built.pushBroker = build_settings::kPushBroker;
+    const linuxrt::CommandLine commandLine = linuxrt::parseCommandLine(arguments, built);
     switch (commandLine.action) {
         case linuxrt::CommandLine::Action::usageError:
             std::fprintf(stderr, "vantorell-app: %s\n", commandLine.text.c_str());

@@ -35,8 +35,8 @@ const char* queryValue(GHashTable* query, const char* key) {
 bool isCookieToken(std::string_view name) {
     if (name.empty()) return false;
     for (const unsigned char c : name) {
-        if (c <= 0x20 || c >= 0x7f || std::string_view("()<>@,;:\\\"/[]?={}").find(static_cast<char>(c)) !=
-                                          std::string_view::npos) {
+        if (c <= 0x20 || c >= 0x7f ||
+            std::string_view("()<>@,;:\\\"/[]?={}").find(static_cast<char>(c)) != std::string_view::npos) {
             return false;
         }
     }
@@ -58,7 +58,8 @@ bool isLocalPath(std::string_view next) {
 }  // namespace
 
 DemoServer::DemoServer(std::filesystem::path root)
-    : root_(std::move(root)), server_(SOUP_SERVER(g_object_new(SOUP_TYPE_SERVER, "server-header", "vantorell-demo ", nullptr))) {
+    : root_(std::move(root)),
+      server_(SOUP_SERVER(g_object_new(SOUP_TYPE_SERVER, "server-header", "vantorell-demo ", nullptr))) {
     soup_server_add_handler(server_.get(), nullptr, &DemoServer::onRequest, this, nullptr);
     soup_server_add_handler(server_.get(), "/__report", &DemoServer::onReport, this, nullptr);
     soup_server_add_handler(server_.get(), "/__set-cookie", &DemoServer::onSetCookie, this, nullptr);

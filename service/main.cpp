@@ -22,7 +22,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: vantorell-demo-service [--port N] [--root DIR] [--push-broker URL]\n"
     "  --port N    port on 127.0.0.1 to listen on; 0 (the default) picks a free one\n"
-    "  --root DIR  folder of the site to serve (default: " VANTORELL_DEMO_SITE_DIR ")\n"
+    "  --root DIR  folder of the site to serve (default: " VANTORELL_DEMO_SITE_DIR
+    ")\n"
     "  --push-broker URL  loopback MQTT broker (mqtt://127.0.0.1:PORT) that /__push publishes to\n";
 
 struct Options {
@@ -59,7 +60,8 @@ std::optional<Options> parseOptions(int argc, char** argv, bool& wantsHelp) {
         if (arg == "--port") {
             const auto port = parsePort(value);
             if (!port) {
-                std::cerr << "vantorell-demo-service: --port wants a number from 0 to 65535, not " << value << std::endl;
+                std::cerr << "vantorell-demo-service: --port wants a number from 0 to 65535, not " << value
+                          << std::endl;
                 return std::nullopt;
             }
             options.port = *port;
@@ -103,7 +105,8 @@ int main(int argc, char** argv) {
     std::string error;
     const auto port = server.listen(options->port, error);
     if (!port) {
-        std::cerr << "vantorell-demo-service: cannot listen on 127.0.0.1:" << options->port << ": " << error << std::endl;
+        std::cerr << "vantorell-demo-service: cannot listen on 127.0.0.1:" << options->port << ": " << error
+                  << std::endl;
         return 1;
     }
 

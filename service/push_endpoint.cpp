@@ -45,9 +45,8 @@ std::optional<std::string> publish(const LoopbackBroker& broker, const std::stri
     } published;
     MosquittoPtr mosq(mosquitto_new(nullptr, true, &published));
     if (!mosq) return "cannot make an MQTT client";
-    mosquitto_publish_callback_set(mosq.get(), [](mosquitto*, void* data, int) {
-        static_cast<Published*>(data)->done = true;
-    });
+    mosquitto_publish_callback_set(mosq.get(),
+                                   [](mosquitto*, void* data, int) { static_cast<Published*>(data)->done = true; });
     int rc = mosquitto_connect(mosq.get(), broker.host.c_str(), broker.port, 10);
     if (rc != MOSQ_ERR_SUCCESS) return std::string("cannot connect: ") + mosquitto_strerror(rc);
     rc = mosquitto_publish(mosq.get(), nullptr, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1,

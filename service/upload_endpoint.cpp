@@ -68,8 +68,6 @@ void onUpload(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpo
 
 }  // namespace
 
-void addUploadEndpoint(SoupServer* server) {
-    soup_server_add_handler(server, "/__upload", onUpload, nullptr, nullptr);
-}
+void addUploadEndpoint(SoupServer* server) { soup_server_add_handler(server, "/__upload", onUpload, nullptr, nullptr); }
 
 }  // namespace demo

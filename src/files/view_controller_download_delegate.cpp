@@ -8,10 +8,9 @@ constexpr const char* kFallbackFileName = "download";
 // The one destination field stands for the web-view download that chose
 // last, so an earlier one that finishes later hands off the later one's file.
 // A linked download the engine performs keeps its own.
-void ViewController::decideDestinationUsingResponse(const std::shared_ptr<platform::Download>& download,
-                                                    const platform::URLResponse& response,
-                                                    const std::string& suggestedFilename,
-                                                    std::function<void(std::optional<platform::URL>)> completionHandler) {
+void ViewController::decideDestinationUsingResponse(
+    const std::shared_ptr<platform::Download>& download, const platform::URLResponse& response,
+    const std::string& suggestedFilename, std::function<void(std::optional<platform::URL>)> completionHandler) {
     if (auto* linked = linkedEngineDownloads_.find(download)) {
         completionHandler(decideLinkedEngineDestination(*linked, response, suggestedFilename));
         return;
@@ -39,8 +38,7 @@ void ViewController::downloadDidFinish(const std::shared_ptr<platform::Download>
 }
 
 // Not resumed nor retried; the page is told only of a linked download.
-void ViewController::didFailWithError(const std::shared_ptr<platform::Download>& download,
-                                      const platform::Error& error,
+void ViewController::didFailWithError(const std::shared_ptr<platform::Download>& download, const platform::Error& error,
                                       const std::optional<std::vector<unsigned char>>& /*resumeData*/) {
     if (const auto linked = linkedEngineDownloads_.take(download)) {
         linkedEngineDownloadEnded(*linked, error);

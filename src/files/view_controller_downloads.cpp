@@ -88,7 +88,8 @@ void ViewController::downloadNamedFile(const std::string& name, const std::strin
     context_.httpClient.download(
         url, toDestination(destination),
         [weakSelf](double fractionCompleted) {
-            if (auto self = weakSelf.lock()) self->context_.log.write("progress: " + progressPercent(fractionCompleted));
+            if (auto self = weakSelf.lock())
+                self->context_.log.write("progress: " + progressPercent(fractionCompleted));
         },
         // The marker test reads the name as the page sent it, not as it is stored.
         [weakSelf, name](const platform::DownloadResponse& response) {
@@ -118,25 +119,24 @@ void ViewController::downloadLinkedFile(const platform::DownloadResponse& respon
                                         const platform::NavigationAction& navigationAction) {
     // The first download only tells the server's name for the file; whether it
     // failed does not matter, the request is fetched again either way.
-    const auto destination = linkedDownloadDestination(response.response ? response.response->suggestedFilename
-                                                                          : std::nullopt);
+    const auto destination =
+        linkedDownloadDestination(response.response ? response.response->suggestedFilename : std::nullopt);
     if (!destination) return;
 
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    context_.httpClient.download(
-        navigationAction.request, toDestination(*destination), nullptr,
-        [weakSelf](const platform::DownloadResponse& second) {
-            auto self = weakSelf.lock();
-            if (!self) return;
-            LinkedDownloadEnd end;
-            end.fileURL = second.fileURL;
-            if (second.response) {
-                end.suggestedFilename = second.response->suggestedFilename;
-                end.headerFields = second.response->headerFields;
-            }
-            end.failed = second.error.has_value();
-            self->linkedDownloadEnded(end);
-        });
+    context_.httpClient.download(navigationAction.request, toDestination(*destination), nullptr,
+                                 [weakSelf](const platform::DownloadResponse& second) {
+                                     auto self = weakSelf.lock();
+                                     if (!self) return;
+                                     LinkedDownloadEnd end;
+                                     end.fileURL = second.fileURL;
+                                     if (second.response) {
+                                         end.suggestedFilename = second.response->suggestedFilename;
+                                         end.headerFields = second.response->headerFields;
+                                     }
+                                     end.failed = second.error.has_value();
+                                     self->linkedDownloadEnded(end);
+                                 });
 }
 
 // The server's name for a linked file, in the documents directory; absent

@@ -8,11 +8,16 @@ namespace {
 // photo-album step is the way a file reaches the album.
 const std::vector<std::string>& excludedActivityTypes() {
     static const std::vector<std::string> types = {
-        platform::UIActivityTypePostToFlickr,       platform::UIActivityTypePostToWeibo,
-        platform::UIActivityTypeMessage,            platform::UIActivityTypeMail,
-        platform::UIActivityTypePrint,              platform::UIActivityTypeCopyToPasteboard,
-        platform::UIActivityTypeAssignToContact,    platform::UIActivityTypeSaveToCameraRoll,
-        platform::UIActivityTypeAddToReadingList,   platform::UIActivityTypePostToVimeo,
+        platform::UIActivityTypePostToFlickr,
+        platform::UIActivityTypePostToWeibo,
+        platform::UIActivityTypeMessage,
+        platform::UIActivityTypeMail,
+        platform::UIActivityTypePrint,
+        platform::UIActivityTypeCopyToPasteboard,
+        platform::UIActivityTypeAssignToContact,
+        platform::UIActivityTypeSaveToCameraRoll,
+        platform::UIActivityTypeAddToReadingList,
+        platform::UIActivityTypePostToVimeo,
         platform::UIActivityTypePostToTencentWeibo,
     };
     return types;

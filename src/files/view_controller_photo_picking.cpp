@@ -37,8 +37,8 @@ void handOnPick(const std::shared_ptr<platform::ImagePickerControllerDelegate>& 
 
 }  // namespace
 
-void ViewController::presentViewController(std::shared_ptr<platform::PresentableController> controller,
-                                           bool animated, std::function<void()> completion) {
+void ViewController::presentViewController(std::shared_ptr<platform::PresentableController> controller, bool animated,
+                                           std::function<void()> completion) {
     if (!controller) {
         context_.log.write("nothing to present: the controller is missing");
         return;

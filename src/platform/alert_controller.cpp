@@ -24,7 +24,8 @@ std::shared_ptr<AlertController> AlertController::alertControllerWithTitle(std::
     return std::shared_ptr<AlertController>(new AlertController(std::move(title), std::move(message), preferredStyle));
 }
 
-void AlertController::addTextFieldWithConfigurationHandler(const std::function<void(TextField&)>& configurationHandler) {
+void AlertController::addTextFieldWithConfigurationHandler(
+    const std::function<void(TextField&)>& configurationHandler) {
     auto field = std::make_shared<TextField>();
     if (configurationHandler) configurationHandler(*field);
     textFields_.push_back(std::move(field));

@@ -27,7 +27,8 @@ public:
     virtual bool isRegisteredForRemoteNotifications() const = 0;
     virtual bool canOpenURL(const URL& url) = 0;
     // Returns at once; the completion, when given, gets the success flag on the main queue.
-    virtual void openURL(const URL& url, const OpenURLOptions& options, std::function<void(bool)> completionHandler) = 0;
+    virtual void openURL(const URL& url, const OpenURLOptions& options,
+                         std::function<void(bool)> completionHandler) = 0;
     // The URI schemes this desktop mounts or browses as file locations, as it
     // reports them (lower case). The system adds the ones it knows of itself.
     virtual std::vector<std::string> schemesOpenedAsFiles() const = 0;
@@ -66,8 +67,8 @@ enum AuthorizationOptions : unsigned {
 class UserNotificationCenter {
 public:
     virtual ~UserNotificationCenter() = default;
-    virtual void requestAuthorizationWithOptions(unsigned options,
-                                                 std::function<void(bool granted, const std::optional<Error>& error)> completionHandler) = 0;
+    virtual void requestAuthorizationWithOptions(
+        unsigned options, std::function<void(bool granted, const std::optional<Error>& error)> completionHandler) = 0;
 };
 
 }  // namespace platform

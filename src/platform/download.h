@@ -33,8 +33,7 @@ class DownloadDelegate {
 public:
     virtual ~DownloadDelegate() = default;
     // The completion must be called once, with the file URL to write to.
-    virtual void decideDestinationUsingResponse(const std::shared_ptr<Download>& download,
-                                                const URLResponse& response,
+    virtual void decideDestinationUsingResponse(const std::shared_ptr<Download>& download, const URLResponse& response,
                                                 const std::string& suggestedFilename,
                                                 std::function<void(std::optional<URL>)> completionHandler) = 0;
     virtual void downloadDidFinish(const std::shared_ptr<Download>& download) = 0;

@@ -23,9 +23,7 @@ public:
         (void)picker;
         (void)info;
     }
-    virtual void imagePickerControllerDidCancel(const std::shared_ptr<ImagePickerController>& picker) {
-        (void)picker;
-    }
+    virtual void imagePickerControllerDidCancel(const std::shared_ptr<ImagePickerController>& picker) { (void)picker; }
 
     virtual bool respondsToDidFinishPickingMediaWithInfo() const { return true; }
     virtual bool respondsToDidCancel() const { return true; }
@@ -34,8 +32,7 @@ public:
 // The toolkit's image picker, presented over a controller. It holds its
 // delegate weakly, as the toolkit does; a runtime's picker tells the delegate
 // of the user's pick or cancel through the two calls at the end.
-class ImagePickerController : public PresentableController,
-                              public std::enable_shared_from_this<ImagePickerController> {
+class ImagePickerController : public PresentableController, public std::enable_shared_from_this<ImagePickerController> {
 public:
     std::shared_ptr<ImagePickerControllerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<ImagePickerControllerDelegate> delegate) { delegate_ = std::move(delegate); }

@@ -8,12 +8,26 @@ namespace {
 bool isQueryAllowed(unsigned char c) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
     switch (c) {
-        case '!': case '$': case '&': case '\'': case '(': case ')': case '*': case '+':
-        case ',': case '-': case '.': case '/': case ':': case ';': case '=': case '?':
-        case '_': case '~': case '@':
-            return true;
-        default:
-            return false;
+        case '!':
+        case '$':
+        case '&':
+        case '\'':
+        case '(':
+        case ')':
+        case '*':
+        case '+':
+        case ',':
+        case '-':
+        case '.':
+        case '/':
+        case ':':
+        case ';':
+        case '=':
+        case '?':
+        case '_':
+        case '~':
+        case '@': return true;
+        default: return false;
     }
 }
 

@@ -37,19 +37,32 @@ private:
 bool isURIChar(unsigned char c) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
     switch (c) {
-        case '-': case '.': case '_': case '~':                                         // unreserved
-        case ':': case '/': case '?': case '#': case '@':                               // gen-delims but [ ]
-        case '!': case '$': case '&': case '\'': case '(': case ')': case '*': case '+':
-        case ',': case ';': case '=':                                                   // sub-delims
+        case '-':
+        case '.':
+        case '_':
+        case '~':  // unreserved
+        case ':':
+        case '/':
+        case '?':
+        case '#':
+        case '@':  // gen-delims but [ ]
+        case '!':
+        case '$':
+        case '&':
+        case '\'':
+        case '(':
+        case ')':
+        case '*':
+        case '+':
+        case ',':
+        case ';':
+        case '=':  // sub-delims
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 
-bool isHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // Percent-encodes exactly what a strict parser refuses in text a browser-rules
 // parser produced: brackets outside the authority, a "#" after the first, a
@@ -73,12 +86,9 @@ std::string encodeWhatStrictParsingRefuses(std::string_view text) {
                 return first;
             }
             case '[':
-            case ']':
-                return i >= authorityBegin && i < authorityEnd;
-            case '%':
-                return i + 2 < text.size() && isHexDigit(text[i + 1]) && isHexDigit(text[i + 2]);
-            default:
-                return isURIChar(c);
+            case ']': return i >= authorityBegin && i < authorityEnd;
+            case '%': return i + 2 < text.size() && isHexDigit(text[i + 1]) && isHexDigit(text[i + 2]);
+            default: return isURIChar(c);
         }
     });
 }
@@ -130,9 +140,8 @@ std::optional<URL> URL::parse(std::string text, const std::string& parseable, bo
 }
 
 URL URL::fileURLWithPath(std::string_view path) {
-    const std::string encoded = addingPercentEncoding(path, [](size_t, unsigned char c) {
-        return c != '?' && c != '#' && isURIChar(c);
-    });
+    const std::string encoded =
+        addingPercentEncoding(path, [](size_t, unsigned char c) { return c != '?' && c != '#' && isURIChar(c); });
     URL url;
     url.text_ = "file://" + encoded;
     url.scheme_ = "file";

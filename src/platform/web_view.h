@@ -31,8 +31,7 @@ public:
     virtual ~UserContentController() = default;
     virtual void addUserScript(const UserScript& script) = 0;
     // The controller keeps the handler alive for as long as the registration stands.
-    virtual void addScriptMessageHandler(std::shared_ptr<ScriptMessageHandler> handler,
-                                         const std::string& name) = 0;
+    virtual void addScriptMessageHandler(std::shared_ptr<ScriptMessageHandler> handler, const std::string& name) = 0;
     // Whether every message this controller delivers carries the frame that
     // posted it. Where it does, a message without one is refused.
     virtual bool identifiesPostingFrames() const = 0;

@@ -16,15 +16,53 @@ namespace {
 // handler for smb: can still be registered there.
 constexpr auto kFileSchemes = std::to_array<std::string_view>({
     // local files and the desktop's own places
-    "file", "resource", "trash", "recent", "computer", "network", "burn", "archive", "admin", "desktop", "remote",
-    "recentlyused", "recentdocuments", "applications", "tar", "zip",
+    "file",
+    "resource",
+    "trash",
+    "recent",
+    "computer",
+    "network",
+    "burn",
+    "archive",
+    "admin",
+    "desktop",
+    "remote",
+    "recentlyused",
+    "recentdocuments",
+    "applications",
+    "tar",
+    "zip",
     // network shares and remote file systems
-    "smb", "cifs", "nfs", "afp", "sftp", "ssh", "fish", "ftp", "ftps", "ftpis", "dav", "davs", "dav+sd", "davs+sd",
-    "webdav", "webdavs", "davfs", "dns-sd", "wsdd",
+    "smb",
+    "cifs",
+    "nfs",
+    "afp",
+    "sftp",
+    "ssh",
+    "fish",
+    "ftp",
+    "ftps",
+    "ftpis",
+    "dav",
+    "davs",
+    "dav+sd",
+    "davs+sd",
+    "webdav",
+    "webdavs",
+    "davfs",
+    "dns-sd",
+    "wsdd",
     // cloud drives
-    "google-drive", "gdrive", "onedrive",
+    "google-drive",
+    "gdrive",
+    "onedrive",
     // phones, cameras, discs and nearby devices
-    "mtp", "afc", "gphoto2", "obex", "cdda", "kdeconnect",
+    "mtp",
+    "afc",
+    "gphoto2",
+    "obex",
+    "cdda",
+    "kdeconnect",
 });
 
 // A web link opens in the browser, never the file manager, even where the
@@ -48,8 +86,9 @@ bool opensAsFile(const platform::URL& url, const std::vector<std::string>& runti
     const std::string scheme = platform::asciiLowercased(*url.scheme());
     if (scheme.empty() || isWebScheme(scheme)) return false;
     if (std::find(kFileSchemes.begin(), kFileSchemes.end(), scheme) != kFileSchemes.end()) return true;
-    return std::any_of(runtimeFileSchemes.begin(), runtimeFileSchemes.end(),
-                       [&scheme](const std::string& reported) { return platform::asciiLowercased(reported) == scheme; });
+    return std::any_of(runtimeFileSchemes.begin(), runtimeFileSchemes.end(), [&scheme](const std::string& reported) {
+        return platform::asciiLowercased(reported) == scheme;
+    });
 }
 
 bool canOpenURL(platform::Context& context, const platform::URL& url) {

@@ -39,9 +39,10 @@ void answer(platform::Context& context, std::weak_ptr<platform::WebView> webview
                                    page_scripts::kLoginInfoClose;
         context.log.write(page_scripts::kLoginInfoOpen);
         platform::Log& log = context.log;
-        wv->evaluateJavaScript(script, [&log](const platform::ScriptResult&, const std::optional<platform::Error>& error) {
-            log.write("onReceivedLoginInfo " + (error ? error->localizedDescription() : std::string("nil")));
-        });
+        wv->evaluateJavaScript(
+            script, [&log](const platform::ScriptResult&, const std::optional<platform::Error>& error) {
+                log.write("onReceivedLoginInfo " + (error ? error->localizedDescription() : std::string("nil")));
+            });
     });
 }
 

@@ -22,12 +22,13 @@ void schedulePushTokenReport(platform::Context& context, std::weak_ptr<platform:
         const std::string& token = clientToken.empty() ? pushToken() : clientToken;
         // Escaped although a messaging token is plain text today: whatever the
         // client hands us must reach the page as data, never run as script.
-        const std::string script = page_scripts::kFcmInfoOpen + escapeForSingleQuotedScript(token) +
-                                   page_scripts::kFcmInfoClose;
+        const std::string script =
+            page_scripts::kFcmInfoOpen + escapeForSingleQuotedScript(token) + page_scripts::kFcmInfoClose;
         platform::Log& log = context.log;
-        wv->evaluateJavaScript(script, [&log](const platform::ScriptResult&, const std::optional<platform::Error>& error) {
-            log.write("getFcmInfo Error " + (error ? error->localizedDescription() : std::string("nil")));
-            log.write("token : ");
-        });
+        wv->evaluateJavaScript(
+            script, [&log](const platform::ScriptResult&, const std::optional<platform::Error>& error) {
+                log.write("getFcmInfo Error " + (error ? error->localizedDescription() : std::string("nil")));
+                log.write("token : ");
+            });
     });
 }

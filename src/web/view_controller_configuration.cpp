@@ -13,8 +13,8 @@ void ViewController::viewDidLoad() {
 
     context_.sharedHTTPCookieStorage.setCookieAcceptPolicy(platform::HTTPCookieAcceptPolicy::always);
 
-    const platform::UserScript viewportScript{page_scripts::kViewport,
-                                              platform::UserScriptInjectionTime::atDocumentEnd, true};
+    const platform::UserScript viewportScript{page_scripts::kViewport, platform::UserScriptInjectionTime::atDocumentEnd,
+                                              true};
     platform::Preferences preferences;
     preferences.javaScriptEnabled = true;
     preferences.javaScriptCanOpenWindowsAutomatically = true;
@@ -27,7 +27,7 @@ void ViewController::viewDidLoad() {
         wv->setAllowsBackForwardNavigationGestures(true);
         for (const auto& entry : bridge::entries()) {
             wv->configuration().userContentController().addScriptMessageHandler(shared_from_this(),
-                                                                               std::string(entry.name));
+                                                                                std::string(entry.name));
         }
         wv->configuration().setPreferences(preferences);
         std::weak_ptr<ViewController> weakSelf = weak_from_this();
@@ -42,10 +42,16 @@ void ViewController::viewDidLoad() {
     auto& center = context_.notificationCenter;
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
     center.addObserver(
-        this, [weakSelf](const platform::Notification&) { if (auto self = weakSelf.lock()) self->onPause(); },
+        this,
+        [weakSelf](const platform::Notification&) {
+            if (auto self = weakSelf.lock()) self->onPause();
+        },
         platform::kApplicationWillResignActiveNotification, nullptr);
     center.addObserver(
-        this, [weakSelf](const platform::Notification&) { if (auto self = weakSelf.lock()) self->onResume(); },
+        this,
+        [weakSelf](const platform::Notification&) {
+            if (auto self = weakSelf.lock()) self->onResume();
+        },
         platform::kApplicationWillEnterForegroundNotification, nullptr);
 
     if (wv) {

@@ -37,23 +37,23 @@ void ViewController::didFinishNavigation(const std::shared_ptr<platform::WebView
         if (const auto snapshot = context.keychain.read(kCookieSnapshotKey)) {
             context.log.write("cookie set Log : ");
             std::weak_ptr<platform::WebView> weakView = webView;
-            webView->evaluateJavaScript(
-                restoreScript(*snapshot),
-                [&context, weakView](const platform::ScriptResult&, const std::optional<platform::Error>& error) {
-                    context.log.write("cookie set Log1 : ");
-                    context.log.write("cookie set Log2 : ");
-                    context.log.write("cookie set Log3 : " + (error ? error->localizedDescription() : std::string("nil")));
-                    if (auto view = weakView.lock()) view->reload();
-                });
+            webView->evaluateJavaScript(restoreScript(*snapshot), [&context, weakView](
+                                                                      const platform::ScriptResult&,
+                                                                      const std::optional<platform::Error>& error) {
+                context.log.write("cookie set Log1 : ");
+                context.log.write("cookie set Log2 : ");
+                context.log.write("cookie set Log3 : " + (error ? error->localizedDescription() : std::string("nil")));
+                if (auto view = weakView.lock()) view->reload();
+            });
         }
     } else {
-        webView->evaluateJavaScript(page_scripts::kCookieCapture,
-                                    [&context](const platform::ScriptResult& result, const std::optional<platform::Error>&) {
-                                        context.log.write("cookie get Log : ");
-                                        if (result && result->is_string()) {
-                                            context.keychain.write(kCookieSnapshotKey, result->get<std::string>());
-                                        }
-                                    });
+        webView->evaluateJavaScript(page_scripts::kCookieCapture, [&context](const platform::ScriptResult& result,
+                                                                             const std::optional<platform::Error>&) {
+            context.log.write("cookie get Log : ");
+            if (result && result->is_string()) {
+                context.keychain.write(kCookieSnapshotKey, result->get<std::string>());
+            }
+        });
     }
 
     context.log.write("webView didFinish");

@@ -53,9 +53,8 @@ void ViewController::runJavaScriptConfirmPanelWithMessage(const std::shared_ptr<
 }
 
 void ViewController::runJavaScriptTextInputPanelWithPrompt(
-    const std::shared_ptr<platform::WebView>&, const std::string& prompt,
-    const std::optional<std::string>& defaultText, const platform::FrameInfo&,
-    std::function<void(std::optional<std::string>)> completionHandler) {
+    const std::shared_ptr<platform::WebView>&, const std::string& prompt, const std::optional<std::string>& defaultText,
+    const platform::FrameInfo&, std::function<void(std::optional<std::string>)> completionHandler) {
     context_.log.write(kInputCall);
     auto alert = AlertController::alertControllerWithTitle(std::nullopt, prompt, AlertControllerStyle::alert);
     alert->addTextFieldWithConfigurationHandler([&defaultText](platform::TextField& field) {

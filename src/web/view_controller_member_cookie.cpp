@@ -22,28 +22,27 @@ void ViewController::refreshMemberCookie() {
     } else if (kept) {
         log.write("@@@ PHPSESSID  저장~~: ");
         const std::string script = std::string(page_scripts::kMemberCookieOpen) + escapeForSingleQuotedScript(*kept) +
-                                   page_scripts::kMemberCookieDomain + domain +
-                                   page_scripts::kMemberCookieClose;
-        wv->evaluateJavaScript(script, [&log](const platform::ScriptResult&, const std::optional<platform::Error>& error) {
-            log.write("cookie obj ");
-            log.write("cookie error " + (error ? error->localizedDescription() : std::string("nil")));
-        });
+                                   page_scripts::kMemberCookieDomain + domain + page_scripts::kMemberCookieClose;
+        wv->evaluateJavaScript(
+            script, [&log](const platform::ScriptResult&, const std::optional<platform::Error>& error) {
+                log.write("cookie obj ");
+                log.write("cookie error " + (error ? error->localizedDescription() : std::string("nil")));
+            });
     }
 
     platform::Context& context = context_;
-    wv->evaluateJavaScript(page_scripts::kCookieReadBack,
-                           [&context](const platform::ScriptResult&, const std::optional<platform::Error>&) {
-                               context.log.write("getCookie : ");
-                               context.defaultDataStore.httpCookieStore().getAllCookies(
-                                   [&context](std::vector<platform::Cookie> cookies) {
-                                       context.log.write("@@@ viewdidload cookie Data ==> ");
-                                       for (const auto& cookie : cookies) {
-                                           context.log.write("@@@ viewdidload cookie ==> " + cookie.name);
-                                           if (cookie.name == kMemberIDKey) {
-                                               context.keychain.write(kMemberIDKey, cookie.value);
-                                               context.log.write("@@@ viewdidload PHPSESSID  저장하기: ");
-                                           }
-                                       }
-                                   });
-                           });
+    wv->evaluateJavaScript(page_scripts::kCookieReadBack, [&context](const platform::ScriptResult&,
+                                                                     const std::optional<platform::Error>&) {
+        context.log.write("getCookie : ");
+        context.defaultDataStore.httpCookieStore().getAllCookies([&context](std::vector<platform::Cookie> cookies) {
+            context.log.write("@@@ viewdidload cookie Data ==> ");
+            for (const auto& cookie : cookies) {
+                context.log.write("@@@ viewdidload cookie ==> " + cookie.name);
+                if (cookie.name == kMemberIDKey) {
+                    context.keychain.write(kMemberIDKey, cookie.value);
+                    context.log.write("@@@ viewdidload PHPSESSID  저장하기: ");
+                }
+            }
+        });
+    });
 }

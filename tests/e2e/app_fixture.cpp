@@ -50,8 +50,8 @@ void AppTest::TearDown() {
 
 ChildProcess& AppTest::launchApp(std::string_view pathAndQuery, const std::vector<std::string>& extraArguments,
                                  const DesktopHome* desktop) {
-    std::vector<std::string> arguments{"--base-url",  service_->url(pathAndQuery), "--cookie-domain", "127.0.0.1",
-                                       "--data-dir", dataDir_.path().string(), "--push-broker", broker_->url()};
+    std::vector<std::string> arguments{"--base-url", service_->url(pathAndQuery), "--cookie-domain", "127.0.0.1",
+                                       "--data-dir", dataDir_.path().string(),    "--push-broker",   broker_->url()};
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
     std::string error;
     auto options = appOptions(std::move(arguments));

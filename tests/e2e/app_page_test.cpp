@@ -46,7 +46,8 @@ TEST_F(AppPageTest, UserAgentEndsWithTheAppSuffixOnce) {
 
 TEST_F(AppPageTest, PageSeesEachBridgeHandlerByName) {
     launchApp("/e2e/probe.html");
-    const auto report = service().waitForReport("handlers", [](std::string_view) { return true; }, kPageTimeout);
+    const auto report = service().waitForReport(
+        "handlers", [](std::string_view) { return true; }, kPageTimeout);
     ASSERT_TRUE(report);
     const std::string* seen = &report->text;
     const auto entries = split(*seen, ' ');

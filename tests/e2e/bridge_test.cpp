@@ -49,7 +49,8 @@ TEST_F(BridgeTest, ForeignFramesAndPagesGetNothingAndOpenNothing) {
     auto& app = launchApp("/e2e/bridge_probe.html?get=1&foreignFrame=" + foreignPort);
     ASSERT_TRUE(service().waitForReport("login", any, kPageTimeout));
     for (const char* mark : {"frame", "rewritten"}) {
-        EXPECT_TRUE(foreign->waitForReport("loaded", [mark](std::string_view t) { return t == mark; }, kPageTimeout))
+        EXPECT_TRUE(foreign->waitForReport(
+            "loaded", [mark](std::string_view t) { return t == mark; }, kPageTimeout))
             << foreign->process().transcript();
     }
     for (const char* name : {"saveLoginInfo", "getLoginInfo", "call"}) {
@@ -58,7 +59,8 @@ TEST_F(BridgeTest, ForeignFramesAndPagesGetNothingAndOpenNothing) {
 
     // A foreign page in the main frame.
     auto& second = launchApp("/e2e/bridge_probe.html?foreignTop=" + foreignPort);
-    ASSERT_TRUE(foreign->waitForReport("loaded", [](std::string_view t) { return t == "top"; }, kPageTimeout));
+    ASSERT_TRUE(foreign->waitForReport(
+        "loaded", [](std::string_view t) { return t == "top"; }, kPageTimeout));
     EXPECT_TRUE(second.waitForLineEqual(Stream::out, "refused message getLoginInfo from " + origin, kPageTimeout));
     EXPECT_TRUE(second.waitForLineEqual(Stream::out, "refused message call from " + origin, kPageTimeout));
 
@@ -82,12 +84,13 @@ TEST_F(BridgeTest, AServicePageWithBracketsAndBarsInItsAddressKeepsTheBridge) {
     const auto login = service().waitForReport("login", any, kPageTimeout);
     ASSERT_TRUE(login) << app.transcript();
     EXPECT_EQ(login->text, "odd-login||ios");
-    for (const char* line : {" call message saveLoginInfo", " call message call", "tel:5551234",
-                             " call message pop", "nowhere:popped"}) {
+    for (const char* line :
+         {" call message saveLoginInfo", " call message call", "tel:5551234", " call message pop", "nowhere:popped"}) {
         EXPECT_TRUE(app.waitForLineEqual(Stream::out, line, kPageTimeout)) << line << "\n" << app.transcript();
     }
     EXPECT_TRUE(app.waitForLine(
-        Stream::out, [](std::string_view l) { return l.starts_with("url1 preferences  = ") && l.find("cat[]=3&v=a|b") != l.npos; },
+        Stream::out,
+        [](std::string_view l) { return l.starts_with("url1 preferences  = ") && l.find("cat[]=3&v=a|b") != l.npos; },
         kPageTimeout))
         << app.transcript();
     for (const auto& line : app.lines(Stream::out)) EXPECT_FALSE(line.starts_with("refused message")) << line;
@@ -113,15 +116,15 @@ TEST_F(BridgeTest, PushMessageBecomesANotificationThatOpensItsLink) {
     ASSERT_TRUE(broker().publish("devices/" + token, "{not json", error)) << error;
     const std::string link = service().url("/e2e/bridge_probe.html?mark=from-push");
     ASSERT_TRUE(broker().publish("devices/" + token,
-                                 R"({"title":"Hello","body":"A new reply","link":")" + link + R"(","badge":2})",
-                                 error))
+                                 R"({"title":"Hello","body":"A new reply","link":")" + link + R"(","badge":2})", error))
         << error;
     ASSERT_TRUE(daemon->waitForNotify("\"Hello\" \"A new reply\"", kPageTimeout)) << daemon->process().transcript();
     EXPECT_TRUE(app.waitForLineEqual(Stream::out, "push: message ignored (not a JSON object)", kPageTimeout));
 
     ASSERT_TRUE(daemon->activate(1, error)) << error;
     EXPECT_TRUE(app.waitForLineEqual(Stream::out, "link : " + link, kPageTimeout)) << app.transcript();
-    EXPECT_TRUE(service().waitForReport("loaded", [](std::string_view t) { return t == "from-push"; }, kPageTimeout));
+    EXPECT_TRUE(service().waitForReport(
+        "loaded", [](std::string_view t) { return t == "from-push"; }, kPageTimeout));
     // Only the good message was shown.
     size_t shown = 0;
     for (const auto& line : daemon->process().lines(Stream::out)) shown += line.find(" Notify ") != std::string::npos;

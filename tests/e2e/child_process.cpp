@@ -60,7 +60,8 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 }  // namespace
 
 std::string ExitStatus::describe() const {
-    return exited ? "exit code " + std::to_string(code) : "signal " + std::to_string(code) + " (" + strsignal(code) + ")";
+    return exited ? "exit code " + std::to_string(code)
+                  : "signal " + std::to_string(code) + " (" + strsignal(code) + ")";
 }
 
 std::unique_ptr<ChildProcess> ChildProcess::start(const Options& options, std::string& error) {
@@ -204,8 +205,8 @@ void ChildProcess::finishPartialLines() {
 }
 
 std::optional<ChildProcess::Line> ChildProcess::waitForLineAt(Stream stream,
-                                                               const std::function<bool(std::string_view)>& accept,
-                                                               std::chrono::milliseconds timeout, size_t from) {
+                                                              const std::function<bool(std::string_view)>& accept,
+                                                              std::chrono::milliseconds timeout, size_t from) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::unique_lock lock(mutex_);
     size_t checked = from;
@@ -231,7 +232,8 @@ std::optional<std::string> ChildProcess::waitForLine(Stream stream, const std::f
 
 std::optional<std::string> ChildProcess::waitForLineEqual(Stream stream, std::string_view text,
                                                           std::chrono::milliseconds timeout) {
-    return waitForLine(stream, [text](std::string_view line) { return line == text; }, timeout);
+    return waitForLine(
+        stream, [text](std::string_view line) { return line == text; }, timeout);
 }
 
 bool ChildProcess::reap(bool block) {

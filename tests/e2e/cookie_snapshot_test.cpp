@@ -44,7 +44,8 @@ TEST_F(CookieSnapshotTest, CookieTextComesBackAfterARelaunchAsTheSameCharacters)
 
     {
         ChildProcess& app = launchApp("/e2e/probe.html?set=" + pair);
-        ASSERT_TRUE(service().waitForReport("set", [&](std::string_view c) { return contains(c, pair); }, kPageTimeout))
+        ASSERT_TRUE(service().waitForReport(
+            "set", [&](std::string_view c) { return contains(c, pair); }, kPageTimeout))
             << "the page could not set its cookie";
         // The reload's finish is a later finish: it keeps the page's cookie text.
         ASSERT_TRUE(app.waitForLineEqual(Stream::out, kCaptureLine, kPageTimeout));
@@ -57,10 +58,11 @@ TEST_F(CookieSnapshotTest, CookieTextComesBackAfterARelaunchAsTheSameCharacters)
     ASSERT_TRUE(app.waitForLineEqual(Stream::out, kRestoreDoneLine, kPageTimeout))
         << "the kept cookie text was not restored";
     const size_t from = service().process().lines(Stream::out).size();
-    const auto restored =
-        service().waitForReport("cookies", [&](std::string_view c) { return contains(c, pair); }, kPageTimeout, from);
+    const auto restored = service().waitForReport(
+        "cookies", [&](std::string_view c) { return contains(c, pair); }, kPageTimeout, from);
     ASSERT_TRUE(restored) << "the restored cookie never reached the page";
-    const auto pwned = service().waitForReport("pwned", [](std::string_view) { return true; }, kPageTimeout, restored->position);
+    const auto pwned = service().waitForReport(
+        "pwned", [](std::string_view) { return true; }, kPageTimeout, restored->position);
     ASSERT_TRUE(pwned);
     EXPECT_EQ(pwned->text, "no") << "a cookie value ran as script";
 }
@@ -68,7 +70,8 @@ TEST_F(CookieSnapshotTest, CookieTextComesBackAfterARelaunchAsTheSameCharacters)
 TEST_F(CookieSnapshotTest, ALoadThatNeverReachesTheServerIsNotReportedAsAFailedPage) {
     const std::string target = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
     ChildProcess& app = launchApp("/e2e/probe.html?go=" + target);
-    ASSERT_TRUE(service().waitForReport("pwned", [](std::string_view) { return true; }, kPageTimeout));
+    ASSERT_TRUE(service().waitForReport(
+        "pwned", [](std::string_view) { return true; }, kPageTimeout));
     // The app decides the navigation, so it was really attempted.
     ASSERT_TRUE(app.waitForLineEqual(Stream::out, "url1 preferences  = " + target, kPageTimeout));
     // The refused connection fails before anything is committed; give the

@@ -46,8 +46,8 @@ std::optional<DemoService::Report> DemoService::waitForReport(std::string_view t
                                                               std::chrono::milliseconds timeout, size_t from) {
     const std::string prefix = reportPrefix(topic);
     const auto line = process_->waitForLineAt(
-        Stream::out,
-        [&](std::string_view l) { return l.starts_with(prefix) && accept(l.substr(prefix.size())); }, timeout, from);
+        Stream::out, [&](std::string_view l) { return l.starts_with(prefix) && accept(l.substr(prefix.size())); },
+        timeout, from);
     if (!line) return std::nullopt;
     return Report{line->position, line->text.substr(prefix.size())};
 }

@@ -62,8 +62,8 @@ TEST_F(DemoServiceTest, ServesSiteFilesWithTheirTypes) {
 TEST_F(DemoServiceTest, RefusesPathsOutsideTheSite) {
     // The site's parent folder holds the service's sources.
     const char* targets[] = {
-        "/../CMakeLists.txt",      "/%2e%2e/CMakeLists.txt",          "/..%2fCMakeLists.txt",
-        "/e2e/../../main.cpp",     "/e2e/%2E%2E/%2E%2E/main.cpp",     "/%2e%2e%5cCMakeLists.txt",
+        "/../CMakeLists.txt",        "/%2e%2e/CMakeLists.txt",          "/..%2fCMakeLists.txt",
+        "/e2e/../../main.cpp",       "/e2e/%2E%2E/%2E%2E/main.cpp",     "/%2e%2e%5cCMakeLists.txt",
         "/.%2e/.%2e/CMakeLists.txt", "/e2e/%2e%2e%2f%2e%2e%2fmain.cpp",
     };
     for (const char* target : targets) {
@@ -106,8 +106,10 @@ TEST_F(DemoServiceTest, SetCookieRedirectsWithAFarExpiryAndRefusesBadInput) {
 
 TEST_F(DemoServiceTest, ReportPrintsOneLinePerReport) {
     const std::string body = "first\nsecond";
-    const auto posted = request("POST /__report HTTP/1.0\r\nContent-Type: text/plain\r\n"
-                                "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    const auto posted = request(
+        "POST /__report HTTP/1.0\r\nContent-Type: text/plain\r\n"
+        "Content-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n" + body);
     ASSERT_TRUE(posted);
     EXPECT_EQ(posted->status, 204);
     EXPECT_TRUE(service_->process().waitForLineEqual(Stream::out, "report: first\\nsecond", kRequestTimeout));
@@ -139,9 +141,12 @@ TEST_F(DemoServiceTest, UploadAnswersTheNameTypeAndSizeOfEachFileItGot) {
     const std::string body =
         "--b0undary\r\nContent-Disposition: form-data; name=\"caption\"\r\n\r\nnot a file\r\n"
         "--b0undary\r\nContent-Disposition: form-data; name=\"photo\"; filename=\"A1.jpeg\"\r\n"
-        "Content-Type: image/jpeg\r\n\r\n" + jpeg + "\r\n--b0undary--\r\n";
-    const auto uploaded = request("POST /__upload HTTP/1.0\r\nContent-Type: multipart/form-data; boundary=b0undary\r\n"
-                                  "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+        "Content-Type: image/jpeg\r\n\r\n" +
+        jpeg + "\r\n--b0undary--\r\n";
+    const auto uploaded = request(
+        "POST /__upload HTTP/1.0\r\nContent-Type: multipart/form-data; boundary=b0undary\r\n"
+        "Content-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n" + body);
     ASSERT_TRUE(uploaded);
     EXPECT_EQ(uploaded->status, 200);
     EXPECT_EQ(uploaded->body, R"([{"field":"photo","name":"A1.jpeg","size":1234,"type":"image/jpeg"}])");

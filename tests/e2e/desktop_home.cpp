@@ -21,9 +21,9 @@ void DesktopHome::registerSchemeHandlers(const std::vector<std::string>& schemes
                               << record.string() << ".part' '" << record.string() << "'\n";
         fs::permissions(script, fs::perms::owner_all);
         const std::string desktop = "vantorell-test-" + scheme + ".desktop";
-        std::ofstream(applications / desktop) << "[Desktop Entry]\nType=Application\nName=Test " << scheme
-                                              << "\nExec=" << script.string() << " %u\nMimeType=x-scheme-handler/"
-                                              << scheme << ";\nNoDisplay=true\n";
+        std::ofstream(applications / desktop)
+            << "[Desktop Entry]\nType=Application\nName=Test " << scheme << "\nExec=" << script.string()
+            << " %u\nMimeType=x-scheme-handler/" << scheme << ";\nNoDisplay=true\n";
         defaults << "x-scheme-handler/" << scheme << "=" << desktop << "\n";
     }
 }

@@ -27,7 +27,8 @@ TEST_P(DialogsTest, ThePageGetsTheAnswerOfEachButton) {
     std::string transcript;
     ASSERT_TRUE(actAsPerson("press_buttons.py", GetParam().presses, transcript)) << transcript;
 
-    const auto report = service().waitForReport("dialogs", [](std::string_view) { return true; }, kPageTimeout);
+    const auto report = service().waitForReport(
+        "dialogs", [](std::string_view) { return true; }, kPageTimeout);
     ASSERT_TRUE(report) << "the page's script did not go on after the alert";
     EXPECT_EQ(report->text, GetParam().pageSaw);
     EXPECT_TRUE(app.waitForLineEqual(Stream::out, "ALERT CALL", kPageTimeout));
@@ -35,8 +36,8 @@ TEST_P(DialogsTest, ThePageGetsTheAnswerOfEachButton) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, DialogsTest,
                          ::testing::Values(DialogCase{"Confirmed", {"확인", "확인", "확인"}, "true \"default text\""},
-                                           DialogCase{"Edited", {"확인", "text=고친 글", "확인", "확인"},
-                                                      "true \"고친 글\""},
+                                           DialogCase{
+                                               "Edited", {"확인", "text=고친 글", "확인", "확인"}, "true \"고친 글\""},
                                            DialogCase{"Cleared", {"취소", "text=", "확인", "확인"}, "false \"\""},
                                            DialogCase{"Cancelled", {"취소", "취소", "확인"}, "false null"}),
                          [](const ::testing::TestParamInfo<DialogCase>& info) { return info.param.name; });

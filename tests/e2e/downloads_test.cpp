@@ -57,8 +57,8 @@ protected:
 
     // The page's callbacks, in the order it reported them.
     std::optional<DemoService::Report> pageWasTold(std::string_view callback, size_t from = 0) {
-        return service().waitForReport("download", [callback](std::string_view text) { return text == callback; },
-                                       kPageTimeout, from);
+        return service().waitForReport(
+            "download", [callback](std::string_view text) { return text == callback; }, kPageTimeout, from);
     }
 
     fs::path pictures() const { return desktop_.path() / "Pictures"; }
@@ -105,10 +105,10 @@ TEST_F(DownloadsTest, AFileDownloadLinkIsStoredUnderTheServersName) {
     ASSERT_TRUE(pageWasTold("onDownloadComplete();", start->position));
     ASSERT_TRUE(app.waitForLineEqual(Stream::out, "파일다운로드 완료", kPageTimeout));
     EXPECT_EQ(readFile(documents() / "linked-notes.pdf").size(), 4096u);
-    EXPECT_TRUE(app.waitForLineEqual(Stream::out,
-                                     "present! <ActivityViewController items: file://" +
-                                         (documents() / "linked-notes.pdf").string() + ">",
-                                     kPageTimeout));
+    EXPECT_TRUE(app.waitForLineEqual(
+        Stream::out,
+        "present! <ActivityViewController items: file://" + (documents() / "linked-notes.pdf").string() + ">",
+        kPageTimeout));
 }
 
 TEST_F(DownloadsTest, APostedFileDownloadFormIsSentOnceByTheEngineAndStoredUnderTheServersName) {
@@ -164,8 +164,8 @@ TEST_F(DownloadsTest, AFileDownloadLinkBehindASignInGoesWithTheSessionsCookie) {
 
 TEST_F(DownloadsTest, AResponseTheViewCannotShowBecomesATspFileInTheTemporaryDirectory) {
     ChildProcess& app = launch("/downloads.html?auto=attachment");
-    const auto chosen =
-        app.waitForLine(Stream::out, [](std::string_view line) { return line.starts_with("download! "); }, kPageTimeout);
+    const auto chosen = app.waitForLine(
+        Stream::out, [](std::string_view line) { return line.starts_with("download! "); }, kPageTimeout);
     ASSERT_TRUE(chosen);
     const fs::path destination = chosen->substr(std::string_view("download! ").size());
     EXPECT_EQ(destination.parent_path().lexically_normal(), temporary().lexically_normal());

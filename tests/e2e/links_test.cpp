@@ -31,8 +31,8 @@ TEST_F(LinksTest, ALinkToANetworkShareIsNeverHandedToTheDesktopsHandler) {
     // share's handler would have run before it.
     ChildProcess& app = launchApp("/links.html?auto=smb,mailto", {}, &desktop_);
     EXPECT_TRUE(app.waitForLineEqual(Stream::out, "not handed off: smb: opens as a file", kPageTimeout));
-    ASSERT_TRUE(service().waitForReport("links", [](std::string_view t) { return t == "follow mailto"; },
-                                        kPageTimeout));
+    ASSERT_TRUE(service().waitForReport(
+        "links", [](std::string_view t) { return t == "follow mailto"; }, kPageTimeout));
     // Raw brackets and a bar, as sites write them, still make it a mail link.
     EXPECT_EQ(desktop_.waitForHanded("mailto", kPageTimeout), "mailto:help@example.com?subject=Vantorell[1]|a\n");
     EXPECT_FALSE(fs::exists(desktop_.handed("smb"))) << readFile(desktop_.handed("smb"));
@@ -55,7 +55,8 @@ TEST_F(LinksTest, APushLinkToAForeignPageOrAScriptLoadsNothing) {
     ASSERT_TRUE(app.waitForLine(
         Stream::out, [](std::string_view l) { return l.starts_with("push: connected to "); }, kPageTimeout))
         << app.transcript();
-    ASSERT_TRUE(service().waitForReport("loaded", [](std::string_view t) { return t == "start"; }, kPageTimeout));
+    ASSERT_TRUE(service().waitForReport(
+        "loaded", [](std::string_view t) { return t == "start"; }, kPageTimeout));
     std::ifstream tokenFile(dataDir() / "push-token");
     std::string token;
     std::getline(tokenFile, token);
@@ -72,20 +73,21 @@ TEST_F(LinksTest, APushLinkToAForeignPageOrAScriptLoadsNothing) {
     // The daemon numbers the notifications from 1 in the order they are shown.
     for (int n = 1; n <= 3; ++n) {
         const std::string title = "Link " + std::to_string(n);
-        ASSERT_TRUE(broker().publish(
-            "devices/" + token, R"({"title":")" + title + R"(","body":"Open","link":")" + links[n - 1] + R"("})",
-            error))
+        ASSERT_TRUE(broker().publish("devices/" + token,
+                                     R"({"title":")" + title + R"(","body":"Open","link":")" + links[n - 1] + R"("})",
+                                     error))
             << error;
         ASSERT_TRUE(daemon->waitForNotify("\"" + title + "\"", kPageTimeout)) << daemon->process().transcript();
     }
     ASSERT_TRUE(daemon->activate(1, error)) << error;
     EXPECT_TRUE(app.waitForLineEqual(Stream::out, "link not opened: javascript: is not the service", kPageTimeout));
     ASSERT_TRUE(daemon->activate(2, error)) << error;
-    EXPECT_TRUE(app.waitForLineEqual(Stream::out, "link not opened: " + foreignOrigin + " is not the service",
-                                     kPageTimeout));
+    EXPECT_TRUE(
+        app.waitForLineEqual(Stream::out, "link not opened: " + foreignOrigin + " is not the service", kPageTimeout));
     // The service's own link loads: by then the two before it had their turn.
     ASSERT_TRUE(daemon->activate(3, error)) << error;
-    ASSERT_TRUE(service().waitForReport("loaded", [](std::string_view t) { return t == "after"; }, kPageTimeout))
+    ASSERT_TRUE(service().waitForReport(
+        "loaded", [](std::string_view t) { return t == "after"; }, kPageTimeout))
         << app.transcript();
 
     EXPECT_EQ(foreign->process().lines(Stream::err), std::vector<std::string>{}) << "the foreign server was asked";

@@ -52,7 +52,8 @@ TEST_F(MemberCookieTest, AppSetsTheMemberCookieAgainAfterThePageDeletedIt) {
     //    not asserted here.)
     {
         ChildProcess& app = launchApp("/e2e/probe.html?forget=MemberID");
-        const auto forgot = service().waitForReport("forgot", [](std::string_view) { return true; }, kPageTimeout);
+        const auto forgot = service().waitForReport(
+            "forgot", [](std::string_view) { return true; }, kPageTimeout);
         ASSERT_TRUE(forgot);
         ASSERT_FALSE(withCookie(forgot->text)) << "the page could not delete it: " << forgot->text;
         ASSERT_TRUE(service().waitForReport("cookies", withCookie, kPageTimeout, forgot->position))

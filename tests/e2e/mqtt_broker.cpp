@@ -95,11 +95,11 @@ bool MqttBroker::restart(std::string& error) {
 }
 
 bool MqttBroker::publish(const std::string& topic, const std::string& payload, std::string& error) const {
-    auto process = ChildProcess::start({{kMosquittoPub, "-h", "127.0.0.1", "-p", std::to_string(port_), "-q", "1",
-                                         "-t", topic, "-m", payload},
-                                        {},
-                                        {}},
-                                       error);
+    auto process = ChildProcess::start(
+        {{kMosquittoPub, "-h", "127.0.0.1", "-p", std::to_string(port_), "-q", "1", "-t", topic, "-m", payload},
+         {},
+         {}},
+        error);
     if (!process) return false;
     const auto status = process->waitForExit(kStartTimeout);
     if (!status || !status->exited || status->code != 0) {

@@ -29,18 +29,17 @@ std::optional<std::string> gdbus(std::vector<std::string> arguments, std::string
 }  // namespace
 
 std::unique_ptr<NotificationDaemonMock> NotificationDaemonMock::start(std::string& error) {
-    auto process =
-        ChildProcess::start(
+    auto process = ChildProcess::start(
         {{kPython, "-m", "dbusmock", "--template", "notification_daemon"}, {{"PYTHONUNBUFFERED", "1"}}, {}}, error);
     if (!process) return nullptr;
     std::unique_ptr<NotificationDaemonMock> mock(new NotificationDaemonMock(std::move(process)));
     // Ready once the name has its owner.
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string ignored;
-        const auto owned = gdbus({"call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
-                                  "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner",
-                                  "org.freedesktop.Notifications"},
-                                 ignored);
+        const auto owned =
+            gdbus({"call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
+                   "--method", "org.freedesktop.DBus.NameHasOwner", "org.freedesktop.Notifications"},
+                  ignored);
         if (owned && owned->find("true") != std::string::npos) return mock;
         if (mock->process_->waitForExit(100ms)) break;
     }

@@ -16,8 +16,8 @@ class PhotoPickerTest : public AppTest {
 protected:
     // Opens the picker from the page and presses `presses` in it, as a person would.
     void pickThroughThePage(const std::vector<std::string>& presses) {
-        ASSERT_TRUE(service().waitForReport("photo", [](std::string_view text) { return text == "ready"; },
-                                            kPageTimeout))
+        ASSERT_TRUE(service().waitForReport(
+            "photo", [](std::string_view text) { return text == "ready"; }, kPageTimeout))
             << "the probe page did not load";
         std::vector<std::string> steps{"key:Return"};
         steps.insert(steps.end(), presses.begin(), presses.end());
@@ -26,8 +26,8 @@ protected:
     }
 
     std::optional<DemoService::Report> pageResult() {
-        return service().waitForReport("photo", [](std::string_view text) { return text != "ready"; },
-                                       kPageTimeout);
+        return service().waitForReport(
+            "photo", [](std::string_view text) { return text != "ready"; }, kPageTimeout);
     }
 };
 
@@ -50,7 +50,8 @@ TEST_F(PhotoPickerTest, TheClipboardsImageReachesTheFieldAsAJpegFile) {
     ASSERT_TRUE(std::regex_match(result->text, match, kJpegFile)) << result->text;
     EXPECT_GT(std::stoull(match[2].str()), 0u);
     // The page can send what it got: the service receives the same file.
-    const auto uploaded = service().waitForReport("uploaded", [](std::string_view) { return true; }, kPageTimeout);
+    const auto uploaded = service().waitForReport(
+        "uploaded", [](std::string_view) { return true; }, kPageTimeout);
     ASSERT_TRUE(uploaded);
     EXPECT_EQ(uploaded->text, result->text);
 

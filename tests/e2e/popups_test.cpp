@@ -32,23 +32,23 @@ class PopupsOpenedTest : public PopupsTest, public ::testing::WithParamInterface
 TEST_P(PopupsOpenedTest, ShowsAPopUpWithCloseThatItsWindowCloseTakesAway) {
     ChildProcess& app = launchApp(std::string("/e2e/popup_opener.html?mode=selfclose&via=") + GetParam());
     ASSERT_TRUE(app.waitForLineEqual(Stream::out, "New POPUP Call", kPageTimeout));
-    const auto shown = service().waitForReport("popup", [](std::string_view text) { return startsWith(text, "shown"); },
-                                               kPageTimeout);
+    const auto shown = service().waitForReport(
+        "popup", [](std::string_view text) { return startsWith(text, "shown"); }, kPageTimeout);
     ASSERT_TRUE(shown);
     EXPECT_TRUE(startsWith(shown->text, "shown visible")) << shown->text;
 
     std::string transcript;
     EXPECT_TRUE(actAsPerson("wait_button.py", {"Close", "shown"}, transcript)) << transcript;
 
-    const auto closing =
-        service().waitForReport("popup", [](std::string_view text) { return text == "closing"; }, kPageTimeout);
+    const auto closing = service().waitForReport(
+        "popup", [](std::string_view text) { return text == "closing"; }, kPageTimeout);
     ASSERT_TRUE(closing);
     EXPECT_TRUE(actAsPerson("wait_button.py", {"Close", "gone"}, transcript)) << transcript;
     expectNoLifeAfterClose();
 
     // The opener asked to close its own window too: it is still there.
-    EXPECT_TRUE(service().waitForReport("opener", [](std::string_view text) { return text == "tick"; }, kPageTimeout,
-                                        closing->position));
+    EXPECT_TRUE(service().waitForReport(
+        "opener", [](std::string_view text) { return text == "tick"; }, kPageTimeout, closing->position));
     EXPECT_FALSE(app.waitForExit(0ms)) << "the app ended";
 }
 
@@ -56,16 +56,16 @@ INSTANTIATE_TEST_SUITE_P(Via, PopupsOpenedTest, ::testing::Values("open", "link"
 
 TEST_F(PopupsTest, CloseHidesThePopUpWithItsPageStillLoadedUntilItAsksToClose) {
     ChildProcess& app = launchApp("/e2e/popup_opener.html?mode=whenhidden");
-    ASSERT_TRUE(service().waitForReport("popup", [](std::string_view text) { return startsWith(text, "shown"); },
-                                        kPageTimeout));
+    ASSERT_TRUE(service().waitForReport(
+        "popup", [](std::string_view text) { return startsWith(text, "shown"); }, kPageTimeout));
 
     std::string transcript;
     ASSERT_TRUE(actAsPerson("press_buttons.py", {"Close"}, transcript)) << transcript;
     // Off the screen, the page goes on: it sees itself hidden and asks to close.
-    EXPECT_TRUE(service().waitForReport("popup", [](std::string_view text) { return text == "visibility hidden"; },
-                                        kPageTimeout));
-    ASSERT_TRUE(
-        service().waitForReport("popup", [](std::string_view text) { return text == "closing"; }, kPageTimeout));
+    EXPECT_TRUE(service().waitForReport(
+        "popup", [](std::string_view text) { return text == "visibility hidden"; }, kPageTimeout));
+    ASSERT_TRUE(service().waitForReport(
+        "popup", [](std::string_view text) { return text == "closing"; }, kPageTimeout));
     EXPECT_TRUE(actAsPerson("wait_button.py", {"Close", "gone"}, transcript)) << transcript;
     expectNoLifeAfterClose();
     EXPECT_FALSE(app.waitForExit(0ms)) << "the app ended";

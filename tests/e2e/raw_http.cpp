@@ -27,7 +27,8 @@ private:
 };
 
 bool waitFor(int fd, short events, std::chrono::steady_clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd pfd{fd, events, 0};
     return poll(&pfd, 1, static_cast<int>(left.count())) > 0;
@@ -36,7 +37,8 @@ bool waitFor(int fd, short events, std::chrono::steady_clock::time_point deadlin
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
     }
     return true;
 }
@@ -48,7 +50,8 @@ std::string RawResponse::header(std::string_view name) const {
     while (start != std::string::npos && start + 2 < head.size()) {
         start += 2;
         const size_t end = head.find("\r\n", start);
-        const std::string_view line = std::string_view(head).substr(start, end == std::string::npos ? end : end - start);
+        const std::string_view line =
+            std::string_view(head).substr(start, end == std::string::npos ? end : end - start);
         const size_t colon = line.find(':');
         if (colon != std::string_view::npos && equalsIgnoringCase(line.substr(0, colon), name)) {
             std::string_view value = line.substr(colon + 1);

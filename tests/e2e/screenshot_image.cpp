@@ -22,8 +22,8 @@ double Image::shareNear(Rgb colour, int tolerance) const {
 
 std::optional<Image> loadImage(const std::filesystem::path& file, std::string& error) {
     GError* raw = nullptr;
-    const std::unique_ptr<GdkPixbuf, decltype(&g_object_unref)> pixbuf(
-        gdk_pixbuf_new_from_file(file.c_str(), &raw), &g_object_unref);
+    const std::unique_ptr<GdkPixbuf, decltype(&g_object_unref)> pixbuf(gdk_pixbuf_new_from_file(file.c_str(), &raw),
+                                                                       &g_object_unref);
     if (!pixbuf) {
         error = raw ? raw->message : "unreadable image";
         if (raw) g_error_free(raw);

@@ -48,7 +48,8 @@ protected:
     // Runs the main loop until `done` holds; false when the time ran out.
     static bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
-        const guint tick = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+        const guint tick = g_timeout_add(
+            20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
         while (!done() && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
         g_source_remove(tick);
         return done();
@@ -201,7 +202,8 @@ TEST_F(CurlHttpClientTest, ARequestHTTPCannotCarryIsNotSent) {
     // Each refused request left nothing on the server: the next one is the first it sees.
     const Outcome sent = download(requestTo(service_->url("/__echo?case=sent")));
     ASSERT_FALSE(sent.response.error) << sent.response.error->description;
-    ASSERT_TRUE(service_->waitForReport("echo", [](std::string_view text) { return text == "GET "; }, 10s));
+    ASSERT_TRUE(service_->waitForReport(
+        "echo", [](std::string_view text) { return text == "GET "; }, 10s));
     EXPECT_EQ(service_->reports("echo"), std::vector<std::string>{"GET "});
 }
 
@@ -226,7 +228,8 @@ TEST_F(CurlHttpClientTest, StoresTheFileUnderTheDestinationWithTheResponseRecord
     ASSERT_TRUE(response.url);
     EXPECT_EQ(response.url->absoluteString(), service_->url("/files/report.pdf"));
     bool sawType = false;
-    for (const auto& [name, value] : response.headerFields) sawType |= name == "Content-Type" && value == "application/pdf";
+    for (const auto& [name, value] : response.headerFields)
+        sawType |= name == "Content-Type" && value == "application/pdf";
     EXPECT_TRUE(sawType);
     ASSERT_TRUE(outcome.response.request.url);
     EXPECT_EQ(outcome.response.request.url->absoluteString(), service_->url("/files/report.pdf"));
@@ -283,12 +286,12 @@ TEST_F(CurlHttpClientTest, SuggestedNameComesFromContentDispositionAndStaysInsid
     };
     const std::vector<Case> cases = {
         {"filename* wins over filename",
-         "disposition=attachment%3B%20filename%3D%22fallback.pdf%22%3B%20filename*%3DUTF-8''%25EB%25B3%25B4%25EA%25B3%25A0%25EC%2584%259C.pdf",
+         "disposition=attachment%3B%20filename%3D%22fallback.pdf%22%3B%20filename*%3DUTF-8''%25EB%25B3%25B4%25EA%25B3%"
+         "25A0%25EC%2584%259C.pdf",
          "보고서.pdf"},
         {"plain filename", "name=plain.pdf", "plain.pdf"},
         {"traversal in filename", "name=..%2F..%2Fescaped.txt", "escaped.txt"},
-        {"traversal in filename*", "disposition=attachment%3B%20filename*%3DUTF-8''..%252F..%252Fstar.txt",
-         "star.txt"},
+        {"traversal in filename*", "disposition=attachment%3B%20filename*%3DUTF-8''..%252F..%252Fstar.txt", "star.txt"},
         {"dot-dot only: the URL's name", "name=..", "__download"},
     };
     for (const auto& c : cases) {
@@ -443,7 +446,8 @@ TEST_F(CurlHttpClientCookiesTest, AClientGoneDuringItsCookieLookupSendsAndCallsN
     // A later request through the same session comes and goes; the first never starts.
     const Outcome second = download(requestTo(service_->url("/__echo?n=2")));
     ASSERT_FALSE(second.response.error) << second.response.error->description;
-    ASSERT_TRUE(service_->waitForReport("echo", [](std::string_view text) { return text == "GET "; }, 10s));
+    ASSERT_TRUE(service_->waitForReport(
+        "echo", [](std::string_view text) { return text == "GET "; }, 10s));
     EXPECT_FALSE(completed);
     EXPECT_EQ(service_->reports("echo"), std::vector<std::string>{"GET "});
 }

@@ -68,7 +68,11 @@ protected:
 };
 
 // An MP4's first box, as a camera writes it.
-const std::string kMp4Head = std::string("\0\0\0\x18" "ftypmp42\0\0\0\0mp42isom", 24) + std::string(64, '\0');
+const std::string kMp4Head = std::string(
+                                 "\0\0\0\x18"
+                                 "ftypmp42\0\0\0\0mp42isom",
+                                 24) +
+                             std::string(64, '\0');
 
 TEST_F(PhotoAlbumTest, AnImageIsCopiedIntoPicturesAndNeverOverwritesOne) {
     ASSERT_TRUE(kUserDirsSet);

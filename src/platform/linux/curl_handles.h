@@ -30,8 +30,7 @@ class PendingFile {
 public:
     PendingFile() = default;
     PendingFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-    PendingFile(PendingFile&& other) noexcept
-        : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+    PendingFile(PendingFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
     PendingFile& operator=(PendingFile&& other) noexcept {
         if (this != &other) {
             discard();

@@ -468,9 +468,8 @@ void CurlHttpClient::finish(Transfer& transfer, CURLcode result) {
         mainQueue_.async([progress = transfer.progress] { (*progress)(1.0); });
     }
     if (transfer.completion) {
-        mainQueue_.async([completion = std::move(transfer.completion), record = std::move(record)] {
-            completion(record);
-        });
+        mainQueue_.async(
+            [completion = std::move(transfer.completion), record = std::move(record)] { completion(record); });
     }
     reportActivity(true);
 }
@@ -486,9 +485,8 @@ size_t CurlHttpClient::onHeader(char* buffer, size_t size, size_t count, void* d
 size_t CurlHttpClient::onBody(char* buffer, size_t size, size_t count, void* data) {
     auto* transfer = static_cast<Transfer*>(data);
     const size_t length = size * count;
-    return guarded("curl body", size_t(0), [&] {
-        return transfer->client->body(*transfer, buffer, length) ? length : size_t(0);
-    });
+    return guarded("curl body", size_t(0),
+                   [&] { return transfer->client->body(*transfer, buffer, length) ? length : size_t(0); });
 }
 
 int CurlHttpClient::onProgress(void* data, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_off_t) {
@@ -546,8 +544,8 @@ bool CurlHttpClient::finalHeaders(Transfer& transfer, long status) {
         platform::DownloadDestination destination =
             (*transfer.destination)(platform::URL::fileURLWithPath(heldPath), response);
         if (!destination.url.isFileURL() || destination.url.path().empty() || destination.url.path().back() == '/') {
-            transfer.failure =
-                platform::Error{"curl", CURLE_WRITE_ERROR, "not a file destination: " + destination.url.absoluteString()};
+            transfer.failure = platform::Error{"curl", CURLE_WRITE_ERROR,
+                                               "not a file destination: " + destination.url.absoluteString()};
             return false;
         }
         transfer.destinationPath = destination.url.path();

@@ -48,9 +48,8 @@ DataDirectories DataDirectories::forRun(const std::optional<std::string>& dataDi
 std::optional<std::string> DataDirectories::create() const {
     GCharPtr defaultsDir(g_path_get_dirname(defaultsFile.c_str()));
     GCharPtr cookiesDir(g_path_get_dirname(cookiesFile.c_str()));
-    for (const std::string& dir :
-         {root, std::string(defaultsDir.get()), webDataDir, webCacheDir, std::string(cookiesDir.get()), documentsDir,
-          temporaryDir}) {
+    for (const std::string& dir : {root, std::string(defaultsDir.get()), webDataDir, webCacheDir,
+                                   std::string(cookiesDir.get()), documentsDir, temporaryDir}) {
         if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) {
             const int err = errno;
             return "cannot create " + dir + ": " + std::strerror(err);

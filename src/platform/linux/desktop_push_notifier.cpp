@@ -22,8 +22,11 @@ std::optional<std::string> text(const nlohmann::json& message, const char* key) 
 
 DesktopPushNotifier::DesktopPushNotifier(GApplication* application, platform::NotificationCenter& notificationCenter,
                                          platform::Application& app, platform::Log& log)
-    : application_(GObjectPtr<GApplication>::retain(application)), notificationCenter_(notificationCenter), app_(app),
-      log_(log), action_(GObjectPtr<GSimpleAction>::adopt(g_simple_action_new(kOpenLinkAction, G_VARIANT_TYPE_STRING))) {
+    : application_(GObjectPtr<GApplication>::retain(application)),
+      notificationCenter_(notificationCenter),
+      app_(app),
+      log_(log),
+      action_(GObjectPtr<GSimpleAction>::adopt(g_simple_action_new(kOpenLinkAction, G_VARIANT_TYPE_STRING))) {
     g_signal_connect(action_.get(), "activate", G_CALLBACK(&DesktopPushNotifier::openLink), this);
     g_action_map_add_action(G_ACTION_MAP(application_.get()), G_ACTION(action_.get()));
 }
@@ -54,7 +57,7 @@ void DesktopPushNotifier::show(const std::string& payload) {
     std::optional<int> badge;
     if (const auto it = message.find("badge"); it != message.end()) {
         const bool whole = it->is_number_integer() || (it->is_number_float() && std::isfinite(it->get<double>()) &&
-                                                         std::trunc(it->get<double>()) == it->get<double>());
+                                                       std::trunc(it->get<double>()) == it->get<double>());
         const double value = it->is_number() ? it->get<double>() : -1;
         if (!whole || value < 0 || value > std::numeric_limits<int>::max()) {
             log_.write("push: message ignored (\"badge\" must be a whole number, 0 or more)");
@@ -83,8 +86,7 @@ void DesktopPushNotifier::openLink(GSimpleAction*, GVariant* parameter, gpointer
         notifier->log_.write("push: notification opened");
         // Brings the window forward, as tapping a notification does.
         g_application_activate(notifier->application_.get());
-        notifier->notificationCenter_.postNotificationName(kActionOnForeground, nullptr,
-                                                           nlohmann::json{{"url", link}});
+        notifier->notificationCenter_.postNotificationName(kActionOnForeground, nullptr, nlohmann::json{{"url", link}});
     });
 }
 

@@ -3,8 +3,7 @@
 namespace linuxrt {
 
 DownloadProgressBar::DownloadProgressBar(GtkOverlay* overlay)
-    : overlay_(GObjectPtr<GtkOverlay>::retain(overlay)),
-      revealer_(GObjectPtr<GtkWidget>::sink(gtk_revealer_new())) {
+    : overlay_(GObjectPtr<GtkOverlay>::retain(overlay)), revealer_(GObjectPtr<GtkWidget>::sink(gtk_revealer_new())) {
     GtkWidget* bar = gtk_progress_bar_new();
     bar_ = GTK_PROGRESS_BAR(bar);
     gtk_accessible_update_property(GTK_ACCESSIBLE(bar), GTK_ACCESSIBLE_PROPERTY_LABEL, "Downloads", -1);

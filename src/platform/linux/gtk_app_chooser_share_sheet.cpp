@@ -40,7 +40,8 @@ void launchChosen(GtkDialog* dialog, ShareSheet* sheet) {
         auto app = GObjectPtr<GAppInfo>::adopt(gtk_app_chooser_get_app_info(GTK_APP_CHOOSER(dialog)));
         if (app) {
             GList* files = nullptr;
-            for (auto it = sheet->files.rbegin(); it != sheet->files.rend(); ++it) files = g_list_prepend(files, it->get());
+            for (auto it = sheet->files.rbegin(); it != sheet->files.rend(); ++it)
+                files = g_list_prepend(files, it->get());
             auto context = GObjectPtr<GdkAppLaunchContext>::adopt(
                 gdk_display_get_app_launch_context(gtk_widget_get_display(GTK_WIDGET(dialog))));
             GErrorOut error;
@@ -79,8 +80,9 @@ bool presentShareSheet(const std::shared_ptr<platform::PresentableController>& c
     GCharPtr name(g_file_get_basename(state->files.front().get()));
     gtk_app_chooser_dialog_set_heading(GTK_APP_CHOOSER_DIALOG(dialog), name.get());
     // The state goes with the dialog, whichever way it closes.
-    g_signal_connect_data(dialog, "response", G_CALLBACK(responded), state,
-                          [](gpointer data, GClosure*) { delete static_cast<ShareSheet*>(data); }, GConnectFlags(0));
+    g_signal_connect_data(
+        dialog, "response", G_CALLBACK(responded), state,
+        [](gpointer data, GClosure*) { delete static_cast<ShareSheet*>(data); }, GConnectFlags(0));
     gtk_window_present(GTK_WINDOW(dialog));
     return true;
 }

@@ -123,9 +123,8 @@ bool presentImagePicker(const std::shared_ptr<platform::PresentableController>& 
     auto picker = std::dynamic_pointer_cast<GtkFileChooserImagePicker>(controller);
     if (!picker) return false;
 
-    GtkWidget* dialog = gtk_file_chooser_dialog_new("Choose a photo", parent, GTK_FILE_CHOOSER_ACTION_OPEN,
-                                                    "_Cancel", GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT,
-                                                    nullptr);
+    GtkWidget* dialog = gtk_file_chooser_dialog_new("Choose a photo", parent, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+                                                    GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
@@ -146,8 +145,9 @@ bool presentImagePicker(const std::shared_ptr<platform::PresentableController>& 
     // Ends with the button, so with the dialog.
     g_signal_connect_object(clipboard, "changed", G_CALLBACK(clipboardChanged), paste, GConnectFlags(0));
 
-    g_signal_connect_data(dialog, "response", G_CALLBACK(responded), new ShownPicker{picker, &log, &codec},
-                          [](gpointer data, GClosure*) { delete static_cast<ShownPicker*>(data); }, GConnectFlags(0));
+    g_signal_connect_data(
+        dialog, "response", G_CALLBACK(responded), new ShownPicker{picker, &log, &codec},
+        [](gpointer data, GClosure*) { delete static_cast<ShownPicker*>(data); }, GConnectFlags(0));
     gtk_window_present(GTK_WINDOW(dialog));
     return true;
 }

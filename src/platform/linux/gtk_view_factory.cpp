@@ -50,9 +50,9 @@ std::shared_ptr<platform::WebView> GtkViewFactory::makeWebView(
     WebKitWebView* opener = newWindow->opener();
     // Without the opener's settings the pop-up would lose the app's user agent;
     // without its user content, the bridge.
-    auto view = GObjectPtr<GtkWidget>::sink(GTK_WIDGET(g_object_new(
-        WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "settings", webkit_web_view_get_settings(opener),
-        "user-content-manager", webkit_web_view_get_user_content_manager(opener), nullptr)));
+    auto view = GObjectPtr<GtkWidget>::sink(GTK_WIDGET(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "settings", webkit_web_view_get_settings(opener),
+                     "user-content-manager", webkit_web_view_get_user_content_manager(opener), nullptr)));
     auto adapter = WebKitWebViewAdapter::createInOverlay(WEBKIT_WEB_VIEW(view.get()));
     adapter->setFrame(frame);
     return adapter;

@@ -70,12 +70,26 @@ struct Services {
           pushClient(mainQueue, log, pushBroker, dirs.root,
                      [this](const std::string&, const std::string& payload) { pushNotifier.show(payload); }),
           viewFactory(log),
-          context{application,        notificationAuthorization, notificationCenter, userDefaults,
-                  keychain,           httpCookieStorage,         dataStore,          mainQueue,
-                  log,                interfaceLoader,           settings,
-                  presenter,          fileManager,               httpClient,         imageCodec,
-                  photoAlbum,         random,                    pushClient,
-                  stringTable,        viewFactory} {
+          context{application,
+                  notificationAuthorization,
+                  notificationCenter,
+                  userDefaults,
+                  keychain,
+                  httpCookieStorage,
+                  dataStore,
+                  mainQueue,
+                  log,
+                  interfaceLoader,
+                  settings,
+                  presenter,
+                  fileManager,
+                  httpClient,
+                  imageCodec,
+                  photoAlbum,
+                  random,
+                  pushClient,
+                  stringTable,
+                  viewFactory} {
         presenter.addHandler([this](const std::shared_ptr<platform::PresentableController>& controller,
                                     GtkWindow* parent) { return presentShareSheet(controller, parent, log); });
         presenter.addHandler(presentAlertDialog);
@@ -115,7 +129,10 @@ class Runtime {
 public:
     Runtime(const AppIdentity& identity, const RunOptions& options, const ApplicationDelegateFactory& makeDelegate,
             const platform::SceneManifest& manifest, DataDirectories dirs)
-        : identity_(identity), options_(options), makeDelegate_(makeDelegate), manifest_(manifest),
+        : identity_(identity),
+          options_(options),
+          makeDelegate_(makeDelegate),
+          manifest_(manifest),
           dirs_(std::move(dirs)),
           app_(GObjectPtr<GtkApplication>::adopt(
               gtk_application_new(identity.applicationId.c_str(), G_APPLICATION_NON_UNIQUE))) {

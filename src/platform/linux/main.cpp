@@ -24,20 +24,16 @@ int main(int argc, char** argv) {
         case linuxrt::CommandLine::Action::usageError:
             std::fprintf(stderr, "vantorell-app: %s\n", commandLine.text.c_str());
             return 2;
-        case linuxrt::CommandLine::Action::help:
-            std::fputs(commandLine.text.c_str(), stdout);
-            return 0;
+        case linuxrt::CommandLine::Action::help: std::fputs(commandLine.text.c_str(), stdout); return 0;
         case linuxrt::CommandLine::Action::version:
             std::printf("vantorell-app %s\n", build_settings::kVersion);
             return 0;
-        case linuxrt::CommandLine::Action::run:
-            break;
+        case linuxrt::CommandLine::Action::run: break;
     }
 
     const linuxrt::AppIdentity identity{"kr.vantorell.App", Props::APP_NAME()};
     const int status = linuxrt::runApplication(
         identity, commandLine.options,
-        [](platform::Context& context) { return std::make_unique<AppDelegate>(context); },
-        applicationSceneManifest());
+        [](platform::Context& context) { return std::make_unique<AppDelegate>(context); }, applicationSceneManifest());
     return status;
 }

@@ -81,10 +81,8 @@ bool endsNetworkThread(int rc) {
         case MOSQ_ERR_ACL_DENIED:
         case MOSQ_ERR_UNKNOWN:
         case MOSQ_ERR_EAI:
-        case MOSQ_ERR_PROXY:
-            return true;
-        default:
-            return false;
+        case MOSQ_ERR_PROXY: return true;
+        default: return false;
     }
 }
 
@@ -144,7 +142,10 @@ std::optional<BrokerAddress> BrokerAddress::parse(const std::string& url, std::s
 struct MosquittoPushClient::State : std::enable_shared_from_this<State> {
     State(platform::MainQueue& mainQueue, platform::Log& log, std::string brokerURL, std::string stateDir,
           MessageHandler onMessage)
-        : mainQueue(mainQueue), log(log), brokerURL(std::move(brokerURL)), stateDir(std::move(stateDir)),
+        : mainQueue(mainQueue),
+          log(log),
+          brokerURL(std::move(brokerURL)),
+          stateDir(std::move(stateDir)),
           onMessage(std::move(onMessage)) {}
 
     platform::MainQueue& mainQueue;
@@ -253,8 +254,7 @@ void MosquittoPushClient::State::loadToken() {
     const std::string path = pathIn(stateDir, kTokenFile);
     if (auto kept = readFile(path)) {
         std::string text = *kept;
-        text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }),
-                   text.end());
+        text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }), text.end());
         if (g_uuid_string_is_valid(text.c_str())) {
             token = text;
             return;
@@ -291,9 +291,8 @@ void MosquittoPushClient::State::keepTopics() {
 void MosquittoPushClient::State::subscribeOnWire(const std::string& topic,
                                                  std::function<void(const std::optional<platform::Error>&)> done) {
     int mid = 0;
-    const int rc = connection && connected
-                       ? mosquitto_subscribe(connection->mosq, &mid, topic.c_str(), kQos)
-                       : MOSQ_ERR_NO_CONN;
+    const int rc =
+        connection && connected ? mosquitto_subscribe(connection->mosq, &mid, topic.c_str(), kQos) : MOSQ_ERR_NO_CONN;
     if (rc == MOSQ_ERR_SUCCESS) {
         if (done) pendingSubscriptions[mid] = std::move(done);
         return;
@@ -455,8 +454,7 @@ void MosquittoPushClient::State::onSubscribe(int mid, std::vector<int> grantedQo
 
 MosquittoPushClient::MosquittoPushClient(platform::MainQueue& mainQueue, platform::Log& log, std::string brokerURL,
                                          std::string stateDir, MessageHandler onMessage)
-    : state_(std::make_shared<State>(mainQueue, log, std::move(brokerURL), std::move(stateDir),
-                                     std::move(onMessage))) {
+    : state_(std::make_shared<State>(mainQueue, log, std::move(brokerURL), std::move(stateDir), std::move(onMessage))) {
     state_->loadToken();
     state_->loadTopics();
 }
@@ -488,9 +486,8 @@ void MosquittoPushClient::subscribeToTopic(const std::string& topic,
         mosquitto_validate_utf8(topic.c_str(), static_cast<int>(topic.size())) != MOSQ_ERR_SUCCESS) {
         state.log.write("push: not a topic one can subscribe to; nothing subscribed");
         if (completion) {
-            state.mainQueue.async([completion = std::move(completion)] {
-                completion(pushError(MOSQ_ERR_INVAL, "not a valid topic"));
-            });
+            state.mainQueue.async(
+                [completion = std::move(completion)] { completion(pushError(MOSQ_ERR_INVAL, "not a valid topic")); });
         }
         return;
     }

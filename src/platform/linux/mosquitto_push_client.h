@@ -45,8 +45,8 @@ public:
     using MessageHandler = std::function<void(const std::string& topic, const std::string& payload)>;
 
     // `stateDir` holds the token and topic files (mode 0600).
-    MosquittoPushClient(platform::MainQueue& mainQueue, platform::Log& log, std::string brokerURL,
-                        std::string stateDir, MessageHandler onMessage);
+    MosquittoPushClient(platform::MainQueue& mainQueue, platform::Log& log, std::string brokerURL, std::string stateDir,
+                        MessageHandler onMessage);
     ~MosquittoPushClient() override;
     MosquittoPushClient(const MosquittoPushClient&) = delete;
     MosquittoPushClient& operator=(const MosquittoPushClient&) = delete;

@@ -27,9 +27,9 @@ std::optional<std::vector<unsigned char>> PixbufImageCodec::jpegRepresentation(c
     // JPEG has no alpha channel.
     GObjectPtr<GdkPixbuf> opaque;
     if (gdk_pixbuf_get_has_alpha(source)) {
-        opaque = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_composite_color_simple(
-            source, gdk_pixbuf_get_width(source), gdk_pixbuf_get_height(source), GDK_INTERP_NEAREST, 255, 8,
-            0xFFFFFFFF, 0xFFFFFFFF));
+        opaque = GObjectPtr<GdkPixbuf>::adopt(
+            gdk_pixbuf_composite_color_simple(source, gdk_pixbuf_get_width(source), gdk_pixbuf_get_height(source),
+                                              GDK_INTERP_NEAREST, 255, 8, 0xFFFFFFFF, 0xFFFFFFFF));
         if (opaque) source = opaque.get();
     }
     if (!gdk_pixbuf_save_to_buffer(source, &buffer, &size, "jpeg", error.out(), "quality", qualityText.c_str(),

@@ -22,7 +22,14 @@ const SecretSchema* credentialSchema() {
             {"data-dir", SECRET_SCHEMA_ATTRIBUTE_STRING},
             {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
         },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
     };
     return &schema;
 }
@@ -95,8 +102,8 @@ SecretServiceKeychain::SecretServiceKeychain(std::string dataDir, platform::Log&
 SecretServiceKeychain::~SecretServiceKeychain() = default;
 
 void SecretServiceKeychain::load(std::function<void()> done) {
-    auto* request = new LoadRequest{state_, GObjectPtr<GCancellable>::adopt(g_cancellable_new()), {}, false,
-                                    std::move(done)};
+    auto* request =
+        new LoadRequest{state_, GObjectPtr<GCancellable>::adopt(g_cancellable_new()), {}, false, std::move(done)};
     request->timer.start(state_->timeLimit, [request] {
         request->timedOut = true;
         g_cancellable_cancel(request->cancellable.get());
@@ -208,9 +215,8 @@ void SecretServiceKeychain::StoreRequest::finished(GObject*, GAsyncResult* resul
         state->inFlight.erase(request->cancellable.get());
         if (!stored) {
             // The value itself never appears in a line.
-            const std::string reason = request->timedOut
-                                           ? "no answer within " + seconds(state->timeLimit) + " s"
-                                           : std::string(error.message());
+            const std::string reason = request->timedOut ? "no answer within " + seconds(state->timeLimit) + " s"
+                                                         : std::string(error.message());
             state->log.write("keychain: \"" + request->key + "\" was not stored (" + reason + ")");
         }
         auto& stores = state->stores[request->key];

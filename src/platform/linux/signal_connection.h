@@ -105,20 +105,19 @@ template <typename Signature, typename Handler>
 [[nodiscard]] SignalConnection connectSignal(gpointer instance, const char* signal, Handler&& handler) {
     using Thunk = detail::SignalThunk<Signature>;
     auto* data = new typename Thunk::Data{std::forward<Handler>(handler), signal};
-    const gulong id = g_signal_connect_data(instance, signal, G_CALLBACK(Thunk::call), data, Thunk::destroy,
-                                            GConnectFlags(0));
+    const gulong id =
+        g_signal_connect_data(instance, signal, G_CALLBACK(Thunk::call), data, Thunk::destroy, GConnectFlags(0));
     return SignalConnection(instance, id);
 }
 
 // The same for a handler with a result: `fallback` is returned when the
 // handler throws.
 template <typename Signature, typename Ret, typename Handler>
-[[nodiscard]] SignalConnection connectSignal(gpointer instance, const char* signal, Ret fallback,
-                                             Handler&& handler) {
+[[nodiscard]] SignalConnection connectSignal(gpointer instance, const char* signal, Ret fallback, Handler&& handler) {
     using Thunk = detail::SignalThunk<Signature>;
     auto* data = new typename Thunk::Data{std::forward<Handler>(handler), signal, fallback};
-    const gulong id = g_signal_connect_data(instance, signal, G_CALLBACK(Thunk::call), data, Thunk::destroy,
-                                            GConnectFlags(0));
+    const gulong id =
+        g_signal_connect_data(instance, signal, G_CALLBACK(Thunk::call), data, Thunk::destroy, GConnectFlags(0));
     return SignalConnection(instance, id);
 }
 

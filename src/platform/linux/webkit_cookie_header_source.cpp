@@ -60,7 +60,7 @@ WebKitCookieHeaderSource::WebKitCookieHeaderSource(WebKitCookieManager* manager)
     : manager_(GObjectPtr<WebKitCookieManager>::retain(manager)) {}
 
 std::unique_ptr<CookieHeaderSource::Lookup> WebKitCookieHeaderSource::cookieHeader(const platform::URL& url,
-                                                                                 Completion completion) {
+                                                                                   Completion completion) {
     auto lookup = std::make_unique<CancellableLookup>();
     auto* read = new PendingRead{GObjectPtr<GCancellable>::retain(lookup->cancellable()), std::move(completion)};
     webkit_cookie_manager_get_cookies(manager_.get(), url.absoluteString().c_str(), lookup->cancellable(), cookiesRead,

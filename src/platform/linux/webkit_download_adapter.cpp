@@ -13,8 +13,7 @@ namespace {
 // unanswered cancels the download, which would otherwise wait forever.
 class PendingDestination {
 public:
-    explicit PendingDestination(WebKitDownload* download)
-        : download_(GObjectPtr<WebKitDownload>::retain(download)) {}
+    explicit PendingDestination(WebKitDownload* download) : download_(GObjectPtr<WebKitDownload>::retain(download)) {}
     ~PendingDestination() {
         if (download_) webkit_download_cancel(download_.get());
     }
@@ -108,8 +107,7 @@ void WebKitDownloadAdapter::failed(const GError* error) {
     auto self = shared_from_this();
     failed_ = true;
     if (auto delegate = delegate_.lock()) {
-        delegate->didFailWithError(self,
-                                   platform::Error{g_quark_to_string(error->domain), error->code, error->message},
+        delegate->didFailWithError(self, platform::Error{g_quark_to_string(error->domain), error->code, error->message},
                                    std::nullopt);
     }
 }

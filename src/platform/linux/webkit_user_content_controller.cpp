@@ -76,12 +76,11 @@ void WebKitUserContentControllerAdapter::addScriptMessageHandler(
 }
 
 std::optional<platform::ScriptMessage> WebKitUserContentControllerAdapter::messageFromRelay(const std::string& name,
-                                                                                           JSCValue* posted) {
+                                                                                            JSCValue* posted) {
     if (!posted || !jsc_value_is_object(posted) || jsc_value_is_array(posted)) return std::nullopt;
     const auto frameURL = property(posted, "frameURL");
     const auto isMainFrame = property(posted, "isMainFrame");
-    if (!frameURL || !jsc_value_is_string(frameURL.get()) || !isMainFrame ||
-        !jsc_value_is_boolean(isMainFrame.get())) {
+    if (!frameURL || !jsc_value_is_string(frameURL.get()) || !isMainFrame || !jsc_value_is_boolean(isMainFrame.get())) {
         return std::nullopt;
     }
     platform::ScriptMessage message;
@@ -91,8 +90,8 @@ std::optional<platform::ScriptMessage> WebKitUserContentControllerAdapter::messa
     GCharPtr url(jsc_value_to_string(frameURL.get()));
     // An address that cannot be read stays an unreadable frame, which the
     // bridge refuses; it never becomes a message without a frame.
-    message.frameInfo = platform::FrameInfo{static_cast<bool>(jsc_value_to_boolean(isMainFrame.get())),
-                                            urlFromEngine(url.get())};
+    message.frameInfo =
+        platform::FrameInfo{static_cast<bool>(jsc_value_to_boolean(isMainFrame.get())), urlFromEngine(url.get())};
     return message;
 }
 

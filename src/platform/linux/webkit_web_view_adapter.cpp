@@ -128,8 +128,7 @@ void WebKitWebViewAdapter::connectSignals() {
     connections_.push_back(connectSignal<void(WebKitWebView*, WebKitLoadEvent)>(
         view, "load-changed", [this](WebKitWebView*, WebKitLoadEvent event) { loadChanged(event); }));
     connections_.push_back(connectSignal<gboolean(WebKitWebView*, WebKitLoadEvent, gchar*, GError*)>(
-        view, "load-failed", TRUE,
-        [this](WebKitWebView*, WebKitLoadEvent event, gchar* failingUri, GError* error) {
+        view, "load-failed", TRUE, [this](WebKitWebView*, WebKitLoadEvent event, gchar* failingUri, GError* error) {
             return loadFailed(event, failingUri, error);
         }));
     connections_.push_back(connectSignal<gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
@@ -150,10 +149,10 @@ void WebKitWebViewAdapter::connectSignals() {
         [this](WebKitWebView*, WebKitFileChooserRequest* request) { return runFileChooser(request); }));
     connections_.push_back(connectSignal<void(WebKitWebView*, WebKitWebProcessTerminationReason)>(
         view, "web-process-terminated", [](WebKitWebView*, WebKitWebProcessTerminationReason reason) {
-            g_warning("the web process ended: %s",
-                      reason == WEBKIT_WEB_PROCESS_CRASHED              ? "crashed"
-                      : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory"
-                                                                         : "terminated by the app");
+            g_warning("the web process ended: %s", reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed"
+                                                   : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                                                       ? "out of memory"
+                                                       : "terminated by the app");
         }));
     // Downloads come from the session every view shares; each view takes its own.
     if (WebKitNetworkSession* session = webkit_web_view_get_network_session(webView())) {
@@ -214,11 +213,8 @@ void WebKitWebViewAdapter::loadChanged(WebKitLoadEvent event) {
             currentLoadFailed_ = false;
             loadTimeout_.loadStarted();
             break;
-        case WEBKIT_LOAD_REDIRECTED:
-            break;
-        case WEBKIT_LOAD_COMMITTED:
-            loadTimeout_.loadCommitted();
-            break;
+        case WEBKIT_LOAD_REDIRECTED: break;
+        case WEBKIT_LOAD_COMMITTED: loadTimeout_.loadCommitted(); break;
         case WEBKIT_LOAD_FINISHED: {
             loadTimeout_.loadEnded();
             // WebKit ends a failed load with FINISHED too; the failure was its end.
@@ -234,8 +230,8 @@ bool WebKitWebViewAdapter::loadFailed(WebKitLoadEvent event, const char* failing
     auto keepAlive = self();
     loadTimeout_.loadEnded();
     currentLoadFailed_ = true;
-    const bool timedOut = loadTimeout_.takeTimedOut() &&
-                          g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+    const bool timedOut =
+        loadTimeout_.takeTimedOut() && g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
     if (!timedOut && isPolicyInterruption(error)) return true;
     const platform::Error failure = timedOut ? timeoutError() : errorFrom(error);
     const platform::Navigation navigation{navigationId_};
@@ -352,9 +348,8 @@ bool WebKitWebViewAdapter::scriptDialog(WebKitScriptDialog* dialog) {
         case WEBKIT_SCRIPT_DIALOG_PROMPT: {
             const char* defaultText = webkit_script_dialog_prompt_get_default_text(dialog);
             delegate.runJavaScriptTextInputPanelWithPrompt(
-                keepAlive, message ? message : "",
-                defaultText ? std::optional<std::string>(defaultText) : std::nullopt, frame,
-                [pending](std::optional<std::string> text) { pending->answerPrompt(text); });
+                keepAlive, message ? message : "", defaultText ? std::optional<std::string>(defaultText) : std::nullopt,
+                frame, [pending](std::optional<std::string> text) { pending->answerPrompt(text); });
             break;
         }
         case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:

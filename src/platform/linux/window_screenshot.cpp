@@ -105,7 +105,8 @@ void WindowScreenshot::save(GdkTexture* page) {
         graphene_rect_t bounds;
         if (page && gtk_widget_compute_bounds(webView, window, &bounds)) {
             gtk_snapshot_append_texture(snapshot, page, &bounds);
-            for (GtkWidget* over = gtk_widget_get_next_sibling(webView); over; over = gtk_widget_get_next_sibling(over)) {
+            for (GtkWidget* over = gtk_widget_get_next_sibling(webView); over;
+                 over = gtk_widget_get_next_sibling(over)) {
                 graphene_rect_t overBounds;
                 if (!gtk_widget_get_visible(over) || !gtk_widget_compute_bounds(over, window, &overBounds)) continue;
                 auto paintable = GObjectPtr<GdkPaintable>::adopt(gtk_widget_paintable_new(over));

@@ -29,7 +29,9 @@ void SimApplication::openURL(const platform::URL& url, const platform::OpenURLOp
     });
 }
 
-void SimApplication::installHandlerForScheme(const std::string& scheme) { openableSchemes_.insert(platform::asciiLowercased(scheme)); }
+void SimApplication::installHandlerForScheme(const std::string& scheme) {
+    openableSchemes_.insert(platform::asciiLowercased(scheme));
+}
 
 void SimApplication::installHandlerForURL(const std::string& absoluteString) { openableURLs_.insert(absoluteString); }
 

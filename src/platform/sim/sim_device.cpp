@@ -16,12 +16,26 @@ SimDevice::SimDevice(SimPersistentState state)
       keychain_(std::move(state.keychain)),
       websiteDataStore_(mainQueue_),
       interfaceLoader_(mainQueue_),
-      context_{application_,       userNotificationCenter_, notificationCenter_, userDefaults_,
-               keychain_,          httpCookieStorage_,      websiteDataStore_,   mainQueue_,
-               log_,               interfaceLoader_,        settings_,
-               presenter_,         fileManager_,            httpClient_,         imageCodec_,
-               photoAlbum_,        random_,                 pushClient_,
-               stringTable_,       viewFactory_} {
+      context_{application_,
+               userNotificationCenter_,
+               notificationCenter_,
+               userDefaults_,
+               keychain_,
+               httpCookieStorage_,
+               websiteDataStore_,
+               mainQueue_,
+               log_,
+               interfaceLoader_,
+               settings_,
+               presenter_,
+               fileManager_,
+               httpClient_,
+               imageCodec_,
+               photoAlbum_,
+               random_,
+               pushClient_,
+               stringTable_,
+               viewFactory_} {
     websiteDataStore_.simCookieStore().setCookies(std::move(state.cookies));
 }
 
@@ -42,7 +56,7 @@ bool SimDevice::launch() {
     if (appDelegate_) throw std::logic_error("SimDevice::launch: the app is already running");
     appDelegate_ = std::make_unique<AppDelegate>(context_);
     launched_ = platform::launchApplication(context_, *appDelegate_, applicationSceneManifest(),
-                                           [] { return std::make_shared<SimWindow>(); });
+                                            [] { return std::make_shared<SimWindow>(); });
     return launched_ != nullptr;
 }
 

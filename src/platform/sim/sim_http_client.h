@@ -26,11 +26,13 @@ public:
 
     void download(const std::string& urlText, platform::DownloadDestinationCallback destination,
                   platform::DownloadProgressHandler progress, platform::DownloadCompletionHandler completion) override {
-        requests_.push_back({urlText, std::nullopt, std::move(destination), std::move(progress), std::move(completion)});
+        requests_.push_back(
+            {urlText, std::nullopt, std::move(destination), std::move(progress), std::move(completion)});
     }
     void download(const platform::URLRequest& request, std::optional<platform::DownloadDestinationCallback> destination,
                   platform::DownloadProgressHandler progress, platform::DownloadCompletionHandler completion) override {
-        requests_.push_back({std::nullopt, request, std::move(destination), std::move(progress), std::move(completion)});
+        requests_.push_back(
+            {std::nullopt, request, std::move(destination), std::move(progress), std::move(completion)});
     }
 
     std::vector<Request>& requests() { return requests_; }

@@ -28,11 +28,12 @@ public:
         if (!imageFiles_.count(path)) return nullptr;
         return std::make_shared<SimImage>(path);
     }
-    std::optional<std::vector<unsigned char>> jpegRepresentation(const platform::Image& image, double quality) override {
+    std::optional<std::vector<unsigned char>> jpegRepresentation(const platform::Image& image,
+                                                                 double quality) override {
         if (failJpeg_) return std::nullopt;
         const auto* simImage = dynamic_cast<const SimImage*>(&image);
-        const std::string text = "JPEG(" + (simImage ? simImage->name : std::string("?")) + "," +
-                                 std::to_string(quality) + ")";
+        const std::string text =
+            "JPEG(" + (simImage ? simImage->name : std::string("?")) + "," + std::to_string(quality) + ")";
         return std::vector<unsigned char>(text.begin(), text.end());
     }
 

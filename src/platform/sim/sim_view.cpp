@@ -5,7 +5,7 @@
 namespace sim {
 
 bool SimViewNode::isSelfOrAncestor(const platform::View* view) {
-    for (std::shared_ptr<platform::View> v = asView(); v; ) {
+    for (std::shared_ptr<platform::View> v = asView(); v;) {
         if (v.get() == view) return true;
         auto* node = dynamic_cast<SimViewNode*>(v.get());
         v = node ? node->superview_.lock() : nullptr;

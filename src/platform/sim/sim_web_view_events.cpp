@@ -80,7 +80,7 @@ void SimWebView::failProvisionalNavigation(const platform::Error& error) {
 }
 
 std::shared_ptr<SimDecision<std::monostate>> SimWebView::runJavaScriptAlertPanel(const std::string& message,
-                                                                                  const platform::FrameInfo& frame) {
+                                                                                 const platform::FrameInfo& frame) {
     auto decision = std::make_shared<SimDecision<std::monostate>>();
     if (auto delegate = uiDelegate()) {
         delegate->runJavaScriptAlertPanelWithMessage(self(), message, frame,

@@ -77,9 +77,10 @@ protected:
 
     MosquittoPushClient& makeClient(const std::string& brokerURL) {
         client_.reset();
-        client_ = std::make_unique<MosquittoPushClient>(
-            queue_, log_, brokerURL, stateDir_.path().string(),
-            [this](const std::string& topic, const std::string& payload) { received_.push_back({topic, payload}); });
+        client_ = std::make_unique<MosquittoPushClient>(queue_, log_, brokerURL, stateDir_.path().string(),
+                                                        [this](const std::string& topic, const std::string& payload) {
+                                                            received_.push_back({topic, payload});
+                                                        });
         return *client_;
     }
 

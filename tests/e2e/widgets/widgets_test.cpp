@@ -33,7 +33,8 @@ protected:
 GtkGestureZoom* zoomGestureOf(GtkWidget* widget) {
     auto controllers = GObjectPtr<GListModel>::adopt(gtk_widget_observe_controllers(widget));
     for (guint i = 0; i < g_list_model_get_n_items(controllers.get()); ++i) {
-        auto controller = GObjectPtr<GObject>::adopt(static_cast<GObject*>(g_list_model_get_item(controllers.get(), i)));
+        auto controller =
+            GObjectPtr<GObject>::adopt(static_cast<GObject*>(g_list_model_get_item(controllers.get(), i)));
         if (GTK_IS_GESTURE_ZOOM(controller.get())) return GTK_GESTURE_ZOOM(controller.get());
     }
     return nullptr;

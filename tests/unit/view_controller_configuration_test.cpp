@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "launched_app.h"
 #include "platform/sim/sim_device.h"
 
 namespace {
 
+using app_test::kBridgeNames;
 using sim::SimDevice;
 using sim::SimWebView;
 
@@ -16,9 +18,6 @@ constexpr const char* kViewportScript =
     "var meta = document.createElement('meta');meta.name = 'viewport';meta.content = 'width=device-width, "
     "initial-scale=1.0, maximum-scale=1.0, user-scalable=no';var head = "
     "document.getElementsByTagName('head')[0];head.appendChild(meta);";
-
-const std::vector<std::string> kBridgeNames{"call",          "pop",          "getFcmInfo",   "DownloadFile",
-                                            "saveLoginInfo", "getLoginInfo", "fcmSubscribe", "rewardCall"};
 
 void resolvePending(SimWebView& webView, const std::string& source, const platform::ScriptResult& result,
                     const std::optional<platform::Error>& error = std::nullopt) {

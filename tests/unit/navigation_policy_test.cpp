@@ -5,49 +5,36 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/sim_device.h"
+#include "launched_app.h"
 #include "platform/sim/sim_download.h"
 
 namespace {
 
 using platform::NavigationActionPolicy;
 using platform::NavigationResponsePolicy;
-using sim::SimDevice;
+using app_test::LaunchedApp;
+using app_test::Lines;
+using app_test::Settle;
+using app_test::sourcesFrom;
 using sim::SimWebView;
-using Lines = std::vector<std::string>;
 
 constexpr const char* kPrimaryHost = "apps.store.test";
 constexpr const char* kSecondaryHost = "itunes.store.test";
 constexpr const char* kReadBack = "document.cookie;";
 constexpr const char* kDownloadStart = "onDownloadStart();";
 
-void resolveEverything(SimDevice& device) { device.resolvePendingScripts(); }
-
-std::vector<std::string> sourcesFrom(const SimWebView& webView, std::size_t from) {
-    std::vector<std::string> out;
-    const auto& scripts = webView.evaluatedScripts();
-    for (std::size_t i = from; i < scripts.size(); ++i) out.push_back(scripts[i].source);
-    return out;
-}
-
 // A launched app with known store hosts and its launch-time work done, and a
 // pop-up shown over the main view.
-struct Launched {
-    Launched() {
-        device.settings().appStorePrimaryHost = kPrimaryHost;
-        device.settings().appStoreSecondaryHost = kSecondaryHost;
-        EXPECT_TRUE(device.launch());
-        web = device.webView();
-        controller = device.controller();
-        resolveEverything(device);
-        popup = std::make_shared<SimWebView>(device.mainQueue());
+struct WithPopup : LaunchedApp {
+    WithPopup()
+        : LaunchedApp({.settle = Settle::scripts,
+                       .appStorePrimaryHost = kPrimaryHost,
+                       .appStoreSecondaryHost = kSecondaryHost}),
+          popup(std::make_shared<SimWebView>(device.mainQueue())) {
         web->addSubview(popup->asView());
         controller->popupWebView = std::dynamic_pointer_cast<platform::WebView>(popup->asView());
     }
-    SimDevice device;
-    std::shared_ptr<SimWebView> web;
     std::shared_ptr<SimWebView> popup;
-    std::shared_ptr<ViewController> controller;
 };
 
 // What the controller had done by the time it decided, and what it decided.
@@ -60,7 +47,7 @@ struct Decided {
     std::size_t logAtDecision = 0;
 };
 
-Decided decide(Launched& app, const std::shared_ptr<platform::WebView>& asking,
+Decided decide(WithPopup& app, const std::shared_ptr<platform::WebView>& asking,
                const platform::NavigationAction& action) {
     Decided decided;
     platform::WebpagePreferences preferences;
@@ -150,7 +137,7 @@ const std::vector<RouteCase> kRoutes = {
 TEST(NavigationPolicy, RoutingTable) {
     for (const auto& route : kRoutes) [&] {
         SCOPED_TRACE(route.what);
-        Launched app;
+        WithPopup app;
         for (const auto& scheme : route.installedSchemes) app.device.application().installHandlerForScheme(scheme);
         auto& log = app.device.log();
         const auto logBefore = log.lines().size();
@@ -209,7 +196,7 @@ TEST(NavigationPolicy, RoutingTable) {
 }
 
 TEST(NavigationPolicy, AppLinkFromThePopupClosesItFirstAndFromTheMainViewLeavesItOpen) {
-    Launched app;
+    WithPopup app;
     app.device.application().installHandlerForScheme("tel");
     const auto asking = app.controller->popupWebView;
 
@@ -224,7 +211,7 @@ TEST(NavigationPolicy, AppLinkFromThePopupClosesItFirstAndFromTheMainViewLeavesI
     EXPECT_EQ(app.device.application().openedURLs()[0].url.absoluteString(), "tel:0100");
 
     // A pop-up's ordinary pages stay in the pop-up.
-    Launched other;
+    WithPopup other;
     other.device.application().installHandlerForScheme("https");
     const auto decided = decide(other, other.controller->popupWebView, actionFor("https://m.site.test/p"));
     ASSERT_EQ(decided.policies.size(), 1u);
@@ -236,7 +223,7 @@ TEST(NavigationPolicy, AppLinkFromThePopupClosesItFirstAndFromTheMainViewLeavesI
 TEST(NavigationPolicy, FailedAppLinkOpenFallsBackToTheStoreOnlyOnFailure) {
     for (const bool succeeds : {true, false}) {
         SCOPED_TRACE(succeeds ? "open succeeds" : "open fails");
-        Launched app;
+        WithPopup app;
         app.device.application().installHandlerForScheme("sms");
         app.device.application().setOpenURLSucceeds(succeeds);
         const auto decided = decide(app, app.web, actionFor("sms:0100"));
@@ -273,7 +260,7 @@ TEST(NavigationPolicy, AFileLocationIsNeverHandedOffAndIsLeftToTheViewWithOneLin
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Launched app;
+        WithPopup app;
         auto& application = app.device.application();
         application.setSchemesOpenedAsFiles({"file", "resource", "vendor-share"});
         for (const char* scheme : {"smb", "sftp", "vendor-share"}) application.installHandlerForScheme(scheme);
@@ -299,7 +286,7 @@ TEST(NavigationPolicy, AFileLocationIsNeverHandedOffAndIsLeftToTheViewWithOneLin
 }
 
 TEST(NavigationPolicy, TheStoreFallbackIsHandedOffThroughTheSameGuard) {
-    Launched app;
+    WithPopup app;
     auto& application = app.device.application();
     application.installHandlerForScheme("sms");
     application.installHandlerForScheme("itms-apps");
@@ -316,7 +303,7 @@ TEST(NavigationPolicy, TheStoreFallbackIsHandedOffThroughTheSameGuard) {
 }
 
 TEST(NavigationPolicy, ResponseShownOrDownloadedIsDecidedOnceThenLogged) {
-    Launched app;
+    WithPopup app;
     for (const bool canShow : {true, false}) {
         SCOPED_TRACE(canShow ? "can show" : "cannot show");
         auto& log = app.device.log();
@@ -337,7 +324,7 @@ TEST(NavigationPolicy, ResponseShownOrDownloadedIsDecidedOnceThenLogged) {
 }
 
 TEST(NavigationPolicy, EveryEngineDownloadReportsToTheController) {
-    Launched app;
+    WithPopup app;
     auto fromAction = std::make_shared<sim::SimDownload>();
     auto fromResponse = std::make_shared<sim::SimDownload>();
     app.web->navigationActionDidBecomeDownload(actionFor("https://m.site.test/f", true), fromAction);

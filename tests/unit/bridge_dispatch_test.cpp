@@ -15,7 +15,7 @@ using Json = nlohmann::json;
 using Texts = std::vector<std::string>;
 
 // Everything one message did: the lines written and the actions taken, once
-// the main queue has run a second on (the push-token report's delay).
+// every task it queued has run, delayed ones (the push-token report) included.
 struct Effects {
     Lines lines;
     Texts opened;
@@ -30,8 +30,7 @@ Effects handle(const std::string& name, const Json& body) {
     kept.keychain = {{"loginToken", "L1"}, {"refreshToken", "R1"}};
     Bridge app(std::move(kept));
     app.post(name, body);
-    app.device.mainQueue().runUntilIdle();
-    app.device.mainQueue().advance(1.0);
+    app_test::runUntilEmpty(app.device.mainQueue());
     return {app.lines(), app.opened(), app.writes(), app.topics(), app.scripts(), app.downloads()};
 }
 
@@ -159,8 +158,7 @@ void expectHandledWithoutHarm(const std::string& body) {
     Bridge app;
     for (const auto& name : kBridgeNames) app.post(name, body);
     app.post("saveLoginInfo", Json{{"loginToken", body}, {"refreshToken", body}});
-    app.device.mainQueue().runUntilIdle();
-    app.device.mainQueue().advance(1.0);
+    app_test::runUntilEmpty(app.device.mainQueue());
     EXPECT_EQ(app.device.log().count(" call message saveLoginInfo"), 2u);
     EXPECT_EQ(app.device.keychain().values().at("loginToken"), body);
     EXPECT_EQ(app.device.keychain().values().at("refreshToken"), body);

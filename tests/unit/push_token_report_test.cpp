@@ -20,7 +20,7 @@ TEST(PushTokenReport, OneMessageOneEvaluationASecondLater) {
     EXPECT_EQ(app.scripts(), Texts{});
     app.device.mainQueue().advance(0.001);
     EXPECT_EQ(app.scripts(), Texts{"onFcmInfoSuccess('')"});
-    app.device.mainQueue().advance(5.0);
+    app_test::runUntilEmpty(app.device.mainQueue());
     EXPECT_EQ(app.scripts().size(), 1u);
     EXPECT_EQ(app.lines(), Lines{" call message getFcmInfo"});
 

@@ -168,7 +168,7 @@ TEST_F(Configuration, TimedStepsRunAtOneAndTwoSecondsWhateverThePageDoes) {
     device.mainQueue().advance(0.001);
     EXPECT_TRUE(splash->isHidden());
 
-    device.mainQueue().advance(60.0);
+    app_test::runUntilEmpty(device.mainQueue());
     EXPECT_EQ(device.log().count("token : "), 1u);
     EXPECT_TRUE(splash->isHidden());
 }
@@ -178,7 +178,7 @@ TEST_F(Configuration, UnusedFieldsKeepTheirInitialValues) {
     web->finishNavigation();
     device.notificationCenter().postNotificationName(platform::kApplicationWillResignActiveNotification, nullptr);
     device.notificationCenter().postNotificationName(platform::kApplicationWillEnterForegroundNotification, nullptr);
-    device.mainQueue().advance(3.0);
+    app_test::runUntilEmpty(device.mainQueue());
 
     EXPECT_FALSE(controller->action.has_value());
     EXPECT_TRUE(controller->isInit);

@@ -49,7 +49,9 @@ inline Lines sourcesFrom(const sim::SimWebView& webView, std::size_t from) {
 // Runs every queued task, delayed ones included, until none is left, so that
 // an absence checked afterwards does not depend on how long a test waited.
 inline void runUntilEmpty(sim::SimMainQueue& queue) {
-    for (int round = 0; round < 1000 && queue.nextDeadline(); ++round) queue.advance(*queue.nextDeadline() - queue.now());
+    for (int round = 0; round < 1000 && queue.nextDeadline(); ++round) {
+        queue.advance(*queue.nextDeadline() - queue.now());
+    }
     EXPECT_EQ(queue.pendingCount(), 0u) << "the main queue keeps queueing work";
 }
 

@@ -44,7 +44,8 @@ public:
 };
 
 // A picker the engine made, with its delegate installed, presented through the controller.
-std::shared_ptr<ImagePickerController> presentPicker(LaunchedApp& app, const std::shared_ptr<EngineDelegate>& delegate) {
+std::shared_ptr<ImagePickerController> presentPicker(LaunchedApp& app,
+                                                     const std::shared_ptr<EngineDelegate>& delegate) {
     auto picker = std::make_shared<ImagePickerController>();
     if (delegate) picker->setDelegate(delegate);
     app.controller->presentViewController(picker, true, nullptr);

@@ -176,7 +176,7 @@ TEST_F(DownloadsTest, AResponseTheViewCannotShowBecomesATspFileInTheTemporaryDir
     EXPECT_TRUE(app.waitForLineEqual(
         Stream::out, "present! <ActivityViewController items: file://" + destination.string() + ">", kPageTimeout));
     // The page is told nothing of a web-engine download.
-    EXPECT_TRUE(service().reports("download").size() == 1) << "only the page's own \"auto\" report";
+    EXPECT_EQ(service().reports("download").size(), 1u) << "only the page's own \"auto\" report";
 }
 
 TEST_F(DownloadsTest, AMailtoLinkIsHandedToTheDesktopsMailHandler) {

@@ -3,21 +3,19 @@
 #include <string>
 #include <vector>
 
-#include "bridge_fixture.h"
+#include "launched_app.h"
 
 namespace {
 
-using bridge_test::Bridge;
-using bridge_test::Lines;
-using bridge_test::Writes;
+using app_test::Bridge;
+using app_test::kBridgeNames;
+using app_test::Lines;
+using app_test::Writes;
 using Json = nlohmann::json;
 using Texts = std::vector<std::string>;
 
-constexpr const char* kNames[] = {"call",         "pop",          "getFcmInfo",   "DownloadFile",
-                                  "getLoginInfo", "saveLoginInfo", "fcmSubscribe", "rewardCall"};
-
 // Everything one message did: the lines written and the actions taken, once
-// the main queue has run a second on (the push-token report's delay).
+// every task it queued has run, delayed ones (the push-token report) included.
 struct Effects {
     Lines lines;
     Texts opened;
@@ -27,13 +25,12 @@ struct Effects {
     Texts downloads;
 };
 
-Effects handle(const char* name, const Json& body) {
+Effects handle(const std::string& name, const Json& body) {
     sim::SimPersistentState kept;
     kept.keychain = {{"loginToken", "L1"}, {"refreshToken", "R1"}};
     Bridge app(std::move(kept));
     app.post(name, body);
-    app.device.mainQueue().runUntilIdle();
-    app.device.mainQueue().advance(1.0);
+    app_test::runUntilEmpty(app.device.mainQueue());
     return {app.lines(), app.opened(), app.writes(), app.topics(), app.scripts(), app.downloads()};
 }
 
@@ -97,14 +94,14 @@ TEST(BridgeDispatch, TextBodiesActByExactName) {
 TEST(BridgeDispatch, OtherBodiesDoNothingButTheLinesExceptAMapForSaveLoginInfo) {
     const Json others[] = {Json::object({{"loginToken", "L2"}, {"refreshToken", "R2"}}), 7, 1.5, true, false,
                            Json::array({"010", "x"}), nullptr};
-    for (const char* name : kNames) {
+    for (const auto& name : kBridgeNames) {
         for (const auto& body : others) {
-            SCOPED_TRACE(std::string(name) + " <- " + body.dump());
+            SCOPED_TRACE(name + " <- " + body.dump());
             const bool map = body.is_object();
             Effects expected;
-            expected.lines = {std::string(" call message ") + name};
+            expected.lines = {" call message " + name};
             if (map) expected.lines.push_back("saveLogin! ");
-            if (map && std::string(name) == "saveLoginInfo") {
+            if (map && name == "saveLoginInfo") {
                 expected.lines.insert(expected.lines.end(), {"token ", "refToken "});
                 expected.writes = {{"loginToken", "L2"}, {"refreshToken", "R2"}};
             }
@@ -134,8 +131,8 @@ TEST(BridgeDispatch, PopOpensOutsideAndTheViewStaysOnItsPage) {
     app.device.mainQueue().runUntilIdle();
     EXPECT_EQ(app.opened(), (Texts{"https://partner.example/event?id=3"}));
     EXPECT_FALSE(app.device.application().openedURLs().at(0).hadCompletion);
-    EXPECT_EQ(app.webView().loadedRequests().size(), app.loadsFrom);
-    EXPECT_EQ(app.webView().url()->absoluteString(), bridge_test::kServicePage);
+    EXPECT_EQ(app.web->loadedRequests().size(), app.loadsFrom);
+    EXPECT_EQ(app.web->url()->absoluteString(), app_test::kServicePage);
     EXPECT_EQ(app.scripts(), Texts{});
 }
 
@@ -159,10 +156,9 @@ TEST(BridgeDispatch, FcmSubscribeLogsTheSameLineWhateverTheOutcome) {
 // each body; the app goes on serving afterwards.
 void expectHandledWithoutHarm(const std::string& body) {
     Bridge app;
-    for (const char* name : kNames) app.post(name, body);
+    for (const auto& name : kBridgeNames) app.post(name, body);
     app.post("saveLoginInfo", Json{{"loginToken", body}, {"refreshToken", body}});
-    app.device.mainQueue().runUntilIdle();
-    app.device.mainQueue().advance(1.0);
+    app_test::runUntilEmpty(app.device.mainQueue());
     EXPECT_EQ(app.device.log().count(" call message saveLoginInfo"), 2u);
     EXPECT_EQ(app.device.keychain().values().at("loginToken"), body);
     EXPECT_EQ(app.device.keychain().values().at("refreshToken"), body);

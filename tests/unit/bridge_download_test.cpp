@@ -3,11 +3,11 @@
 #include <optional>
 #include <string>
 
-#include "bridge_fixture.h"
+#include "launched_app.h"
 
 namespace {
 
-using bridge_test::Bridge;
+using app_test::Bridge;
 
 struct SplitCase {
     const char* body;

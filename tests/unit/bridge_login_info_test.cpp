@@ -3,22 +3,22 @@
 #include <string>
 #include <vector>
 
-#include "bridge_fixture.h"
+#include "launched_app.h"
 
 namespace {
 
-using bridge_test::Bridge;
-using bridge_test::Lines;
-using bridge_test::Writes;
+using app_test::Bridge;
+using app_test::Lines;
+using app_test::Writes;
 using Json = nlohmann::json;
 using Texts = std::vector<std::string>;
 
 // The answer a getLoginInfo posted now receives, once the queue has run.
 std::string answerNow(Bridge& app) {
-    const auto before = app.webView().evaluatedScripts().size();
+    const auto before = app.web->evaluatedScripts().size();
     app.post("getLoginInfo", "");
     app.device.mainQueue().runUntilIdle();
-    const auto& scripts = app.webView().evaluatedScripts();
+    const auto& scripts = app.web->evaluatedScripts();
     if (scripts.size() != before + 1) {
         ADD_FAILURE() << "expected one evaluation, got " << scripts.size() - before;
         return {};
@@ -79,8 +79,8 @@ TEST(LoginInfo, TheCompletionLogsNilOrTheError) {
     app.device.mainQueue().runUntilIdle();
     const auto first = app.script("onReceivedLoginInfo('','','ios')");
     ASSERT_TRUE(first.has_value());
-    app.webView().resolveScript(*first, Json(nullptr));
-    app.webView().resolveScript(*first + 1, std::nullopt,
+    app.web->resolveScript(*first, Json(nullptr));
+    app.web->resolveScript(*first + 1, std::nullopt,
                                 platform::Error{"WKErrorDomain", 4, "A JavaScript exception occurred"});
     app.device.mainQueue().runUntilIdle();
     EXPECT_EQ(app.lines(), (Lines{" call message getLoginInfo", " call message getLoginInfo", "onReceivedLoginInfo('",
@@ -154,14 +154,14 @@ TEST(LoginInfo, NoAnswerOnceTheViewHasLeftTheService) {
     kept.keychain = {{"loginToken", "secret"}};
     Bridge app(std::move(kept));
     app.post("getLoginInfo", "");
-    app.webView().setCurrentURL(bridge_test::url("https://evil.example/landing?from=service"));
+    app.web->setCurrentURL(app_test::url("https://evil.example/landing?from=service"));
     app.device.mainQueue().runUntilIdle();
     EXPECT_EQ(app.scripts(), Texts{});
     EXPECT_EQ(app.lines(), (Lines{" call message getLoginInfo",
                                   "onReceivedLoginInfo not answered: the page is now https://evil.example:443"}));
 
     // Back on the service, the next message is answered.
-    app.webView().setCurrentURL(bridge_test::url("https://m.vantorell.kr/after"));
+    app.web->setCurrentURL(app_test::url("https://m.vantorell.kr/after"));
     EXPECT_EQ(answerNow(app), "onReceivedLoginInfo('secret','','ios')");
 }
 

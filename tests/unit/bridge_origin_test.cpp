@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "bridge_fixture.h"
+#include "launched_app.h"
 
 namespace {
 
-using bridge_test::Bridge;
-using bridge_test::Lines;
+using app_test::Bridge;
+using app_test::Lines;
 using Json = nlohmann::json;
 
 struct SenderCase {
@@ -58,7 +58,7 @@ TEST(BridgeSender, OnlyTheServicesPagesAreServed) {
         sim::SimPersistentState kept;
         kept.keychain = {{"loginToken", "kept"}};
         Bridge app(std::move(kept), c.cookieDomain);
-        app.webView().setCurrentURL(c.page ? platform::URL::fromWebURLString(*c.page) : std::nullopt);
+        app.web->setCurrentURL(c.page ? platform::URL::fromWebURLString(*c.page) : std::nullopt);
 
         app.post("saveLoginInfo", Json{{"loginToken", "from-page"}}, c.frame);
         app.post("getLoginInfo", "", c.frame);
@@ -87,15 +87,15 @@ TEST(BridgeSender, OnlyTheServicesPagesAreServed) {
 // is taken.
 TEST(BridgeSender, ARuntimeThatNamesFramesIsTrustedOnlyWithTheFrameNamed) {
     Bridge app;
-    app.webView().simUserContentController().setIdentifiesPostingFrames(true);
+    app.web->simUserContentController().setIdentifiesPostingFrames(true);
 
     app.post("saveLoginInfo", "from-nowhere");
     EXPECT_EQ(app.lines(), Lines{"refused message saveLoginInfo from an unknown frame"});
     EXPECT_TRUE(app.writes().empty());
 
     // The page's own post carries its main frame.
-    ASSERT_EQ(app.webView().postScriptMessage("saveLoginInfo", "from-page"), 1u);
-    EXPECT_EQ(app.writes(), (bridge_test::Writes{{"loginToken", "from-page"}}));
+    ASSERT_EQ(app.web->postScriptMessage("saveLoginInfo", "from-page"), 1u);
+    EXPECT_EQ(app.writes(), (app_test::Writes{{"loginToken", "from-page"}}));
 }
 
 }  // namespace

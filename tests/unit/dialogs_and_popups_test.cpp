@@ -5,37 +5,27 @@
 #include <string>
 #include <vector>
 
+#include "launched_app.h"
 #include "platform/alert_controller.h"
-#include "platform/sim/sim_device.h"
 
 namespace {
 
+using app_test::LaunchedApp;
+using app_test::Lines;
 using platform::AlertActionStyle;
 using platform::AlertController;
-using sim::SimDevice;
 using sim::SimWebView;
-using Lines = std::vector<std::string>;
 
-// A launched device whose launch-time work has run.
-struct Launched {
-    Launched() {
-        EXPECT_TRUE(device.launch());
-        device.mainQueue().runUntilIdle();
-        logFrom = device.log().lines().size();
-    }
-    Lines newLines() { return device.log().linesFrom(logFrom); }
-    std::shared_ptr<AlertController> shownAlert() { return device.presenter().last<AlertController>(); }
-    std::shared_ptr<sim::SimView> root() { return device.interfaceLoader().lastRoot(); }
-    bool onScreen(const std::shared_ptr<platform::View>& view) {
-        for (const auto& subview : root()->subviews()) {
-            if (subview == view) return true;
-        }
-        return false;
-    }
+std::shared_ptr<AlertController> shownAlert(LaunchedApp& app) { return app.device.presenter().last<AlertController>(); }
 
-    SimDevice device;
-    std::size_t logFrom = 0;
-};
+std::shared_ptr<sim::SimView> root(LaunchedApp& app) { return app.device.interfaceLoader().lastRoot(); }
+
+bool onScreen(LaunchedApp& app, const std::shared_ptr<platform::View>& view) {
+    for (const auto& subview : root(app)->subviews()) {
+        if (subview == view) return true;
+    }
+    return false;
+}
 
 struct ButtonShape {
     std::string title;
@@ -54,10 +44,10 @@ const std::vector<ButtonShape> kConfirmAndCancel{{"확인", AlertActionStyle::de
 
 // Every panel is presented once, animated, with no completion, after its own
 // line and the presentation line.
-void expectPresentedOnce(Launched& app, const std::string& callLine) {
-    const auto alert = app.shownAlert();
+void expectPresentedOnce(LaunchedApp& app, const std::string& callLine) {
+    const auto alert = shownAlert(app);
     ASSERT_TRUE(alert);
-    EXPECT_EQ(app.newLines(), (Lines{callLine, "present! " + alert->description()}));
+    EXPECT_EQ(app.lines(), (Lines{callLine, "present! " + alert->description()}));
     ASSERT_EQ(app.device.presenter().presentations().size(), 1u);
     EXPECT_TRUE(app.device.presenter().presentations()[0].animated);
     EXPECT_FALSE(app.device.presenter().presentations()[0].hasCompletion);
@@ -71,11 +61,11 @@ TEST(JavaScriptPanels, AlertHasAnEmptyTitleAndOneButtonFromTheStringTable) {
     };
     for (const Case& c : {Case{std::nullopt, "확인"}, Case{"OK", "OK"}}) {
         SCOPED_TRACE(c.buttonTitle);
-        Launched app;
+        LaunchedApp app;
         if (c.tableEntry) app.device.stringTable().setEntry("Localizable", "확인", *c.tableEntry);
         auto answer = app.device.webView()->runJavaScriptAlertPanel("저장되었습니다");
         expectPresentedOnce(app, "ALERT CALL");
-        const auto alert = app.shownAlert();
+        const auto alert = shownAlert(app);
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->title(), std::optional<std::string>(""));
         EXPECT_EQ(alert->message(), std::optional<std::string>("저장되었습니다"));
@@ -94,12 +84,12 @@ TEST(JavaScriptPanels, AlertHasAnEmptyTitleAndOneButtonFromTheStringTable) {
 TEST(JavaScriptPanels, ConfirmAnswersYesForTheFirstButtonAndNoForTheSecond) {
     for (const auto& [tapped, expected] : {std::pair{0u, true}, std::pair{1u, false}}) {
         SCOPED_TRACE(tapped);
-        Launched app;
+        LaunchedApp app;
         // A confirm's buttons never come from the string table.
         app.device.stringTable().setEntry("Localizable", "확인", "OK");
         auto answer = app.device.webView()->runJavaScriptConfirmPanel("삭제할까요?");
         expectPresentedOnce(app, "CONFriM CALL");
-        const auto alert = app.shownAlert();
+        const auto alert = shownAlert(app);
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->title(), std::nullopt);
         EXPECT_EQ(alert->message(), std::optional<std::string>("삭제할까요?"));
@@ -133,10 +123,10 @@ TEST(JavaScriptPanels, PromptAnswersWithTheFieldTextTheDefaultOrNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Launched app;
+        LaunchedApp app;
         auto answer = app.device.webView()->runJavaScriptTextInputPanel("이름을 입력하세요", c.defaultText);
         expectPresentedOnce(app, "INPUT CALL");
-        const auto alert = app.shownAlert();
+        const auto alert = shownAlert(app);
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->title(), std::nullopt);
         EXPECT_EQ(alert->message(), std::optional<std::string>("이름을 입력하세요"));
@@ -154,9 +144,9 @@ TEST(JavaScriptPanels, PromptAnswersWithTheFieldTextTheDefaultOrNothing) {
 }
 
 TEST(JavaScriptPanels, AnAlertLetsGoOfThePageCompletionOnceClosed) {
-    Launched app;
+    LaunchedApp app;
     auto answer = app.device.webView()->runJavaScriptConfirmPanel("?");
-    const auto alert = app.shownAlert();
+    const auto alert = shownAlert(app);
     ASSERT_TRUE(alert);
     EXPECT_TRUE(alert->actions()[1].hasHandler());
     alert->tapActionAtIndex(0);
@@ -178,12 +168,12 @@ std::shared_ptr<sim::SimButton> closeButtonOf(const SimWebView& popup) {
 }
 
 TEST(PopupWindows, ANewWindowCoversTheScreenWithACloseButton) {
-    Launched app;
+    LaunchedApp app;
     auto main = app.device.webView();
     auto controller = app.device.controller();
     auto popup = openPopup(*main);
     ASSERT_TRUE(popup);
-    EXPECT_EQ(app.newLines(), Lines{"New POPUP Call"});
+    EXPECT_EQ(app.lines(), Lines{"New POPUP Call"});
     EXPECT_EQ(controller->popupWebView, popup);
 
     EXPECT_EQ(popup->frame(), controller->view()->bounds());
@@ -197,8 +187,8 @@ TEST(PopupWindows, ANewWindowCoversTheScreenWithACloseButton) {
     EXPECT_EQ(popup->uiDelegate(), controller);
     EXPECT_EQ(popup->journal(), (sim::SimJournal{"setScalesLargeContentImage(true)", "scrollView.setDelegate",
                                                  "setNavigationDelegate", "setUIDelegate"}));
-    ASSERT_FALSE(app.root()->subviews().empty());
-    EXPECT_EQ(app.root()->subviews().back(), popup);
+    ASSERT_FALSE(root(app)->subviews().empty());
+    EXPECT_EQ(root(app)->subviews().back(), popup);
 
     const auto button = closeButtonOf(*popup);
     ASSERT_TRUE(button);
@@ -212,27 +202,27 @@ TEST(PopupWindows, ANewWindowCoversTheScreenWithACloseButton) {
 }
 
 TEST(PopupWindows, TheSlotFollowsCloseTapsAndCloseRequests) {
-    Launched app;
+    LaunchedApp app;
     auto main = app.device.webView();
     auto controller = app.device.controller();
-    const std::size_t mainViews = app.root()->subviews().size();
+    const std::size_t mainViews = root(app)->subviews().size();
 
     // empty -> open
     auto first = openPopup(*main);
     ASSERT_TRUE(first);
     std::weak_ptr<SimWebView> firstWeak = first;
-    EXPECT_TRUE(app.onScreen(first));
+    EXPECT_TRUE(onScreen(app, first));
 
     // open -> hidden: off the screen, still in the slot
     closeButtonOf(*first)->touchUpInside();
-    EXPECT_FALSE(app.onScreen(first));
+    EXPECT_FALSE(onScreen(app, first));
     EXPECT_EQ(first->superview(), nullptr);
     EXPECT_EQ(controller->popupWebView, first);
 
     // hidden -> hidden
     closeButtonOf(*first)->touchUpInside();
     EXPECT_EQ(controller->popupWebView, first);
-    EXPECT_EQ(app.root()->subviews().size(), mainViews);
+    EXPECT_EQ(root(app)->subviews().size(), mainViews);
 
     // hidden -> open: the hidden pop-up is let go
     auto second = openPopup(*main);
@@ -240,18 +230,18 @@ TEST(PopupWindows, TheSlotFollowsCloseTapsAndCloseRequests) {
     first.reset();
     EXPECT_TRUE(firstWeak.expired());
     EXPECT_EQ(controller->popupWebView, second);
-    EXPECT_TRUE(app.onScreen(second));
+    EXPECT_TRUE(onScreen(app, second));
 
     // A close request from the main page is ignored.
     main->closeWebView();
     EXPECT_EQ(controller->popupWebView, second);
-    EXPECT_TRUE(app.onScreen(second));
+    EXPECT_TRUE(onScreen(app, second));
 
     // open -> empty on the pop-up's own close request
     second->closeWebView();
     EXPECT_EQ(controller->popupWebView, nullptr);
-    EXPECT_FALSE(app.onScreen(second));
-    EXPECT_EQ(app.root()->subviews().size(), mainViews);
+    EXPECT_FALSE(onScreen(app, second));
+    EXPECT_EQ(root(app)->subviews().size(), mainViews);
 
     // hidden -> empty on the hidden pop-up's close request, with nothing seen
     auto third = openPopup(*main);
@@ -259,37 +249,37 @@ TEST(PopupWindows, TheSlotFollowsCloseTapsAndCloseRequests) {
     closeButtonOf(*third)->touchUpInside();
     third->closeWebView();
     EXPECT_EQ(controller->popupWebView, nullptr);
-    EXPECT_EQ(app.root()->subviews().size(), mainViews);
+    EXPECT_EQ(root(app)->subviews().size(), mainViews);
     // A close request from a pop-up no longer in the slot is ignored too.
     auto fourth = openPopup(*main);
     third->closeWebView();
     EXPECT_EQ(controller->popupWebView, fourth);
-    EXPECT_TRUE(app.onScreen(fourth));
+    EXPECT_TRUE(onScreen(app, fourth));
 }
 
 TEST(PopupWindows, AWindowOpenedOverAnOpenPopupTakesTheSlotAndTheFirstStaysBeneath) {
-    Launched app;
+    LaunchedApp app;
     auto controller = app.device.controller();
     auto first = openPopup(*app.device.webView());
     ASSERT_TRUE(first);
     auto second = openPopup(*first);
     ASSERT_TRUE(second);
     EXPECT_EQ(controller->popupWebView, second);
-    EXPECT_TRUE(app.onScreen(first));
-    ASSERT_TRUE(app.onScreen(second));
-    EXPECT_EQ(app.root()->subviews().back(), second);
+    EXPECT_TRUE(onScreen(app, first));
+    ASSERT_TRUE(onScreen(app, second));
+    EXPECT_EQ(root(app)->subviews().back(), second);
 
     // Either "Close" button and the earlier pop-up's close request act only on the newer one.
     first->closeWebView();
     EXPECT_EQ(controller->popupWebView, second);
     closeButtonOf(*first)->touchUpInside();
-    EXPECT_FALSE(app.onScreen(second));
-    EXPECT_TRUE(app.onScreen(first));
+    EXPECT_FALSE(onScreen(app, second));
+    EXPECT_TRUE(onScreen(app, first));
     EXPECT_EQ(controller->popupWebView, second);
 }
 
 TEST(PopupWindows, PinchZoomStopsAtItsStartAndStaysOff) {
-    Launched app;
+    LaunchedApp app;
     auto popup = openPopup(*app.device.webView());
     ASSERT_TRUE(popup);
     auto& scroll = popup->simScrollView();

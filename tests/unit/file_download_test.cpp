@@ -5,82 +5,41 @@
 #include <string>
 #include <vector>
 
-#include "platform/activity_view_controller.h"
-#include "platform/sim/sim_device.h"
+#include "launched_app.h"
 #include "platform/sim/sim_download.h"
 
 namespace {
 
-using sim::SimDevice;
+using app_test::LaunchedApp;
+using app_test::Lines;
+using app_test::Settle;
 using sim::SimDownload;
-using sim::SimWebView;
-using Lines = std::vector<std::string>;
-
-Lines ownLines(Lines lines) {
-    std::erase_if(lines, [](const std::string& line) { return line.starts_with("present! "); });
-    return lines;
-}
 
 constexpr const char* kDocuments = "/sim/Documents/";
 constexpr const char* kFileURL = "https://files.site.test/get?id=1";
 constexpr const char* kFailed = "파일다운로드 실패";
 constexpr const char* kEnded = "파일다운로드 완료";
 
-void resolveEverything(SimDevice& device) { device.resolvePendingScripts(); }
-
-struct Launched {
-    Launched() {
-        EXPECT_TRUE(device.launch());
-        web = device.webView();
-        controller = device.controller();
-        resolveEverything(device);
-        scriptsBefore = web->evaluatedScripts().size();
-        logBefore = device.log().lines().size();
-    }
-    Lines scripts() {
-        Lines out;
-        const auto& all = web->evaluatedScripts();
-        for (std::size_t i = scriptsBefore; i < all.size(); ++i) out.push_back(all[i].source);
-        return out;
-    }
-    // This concern's lines: presenting a controller is logged by the presentation itself.
-    Lines log() { return ownLines(device.log().linesFrom(logBefore)); }
-    std::vector<std::shared_ptr<platform::ActivityViewController>> shareSheets() {
-        std::vector<std::shared_ptr<platform::ActivityViewController>> out;
-        for (const auto& presentation : device.presenter().presentations()) {
-            if (auto sheet = std::dynamic_pointer_cast<platform::ActivityViewController>(presentation.controller)) {
-                out.push_back(sheet);
-            }
-        }
-        return out;
-    }
-    // Finishes the latest HTTP download as the network would, file stored where asked.
-    void finishLatest(platform::HTTPURLResponse response = {}) {
-        device.httpClient().completeWithFile(device.httpClient().requests().size() - 1, std::move(response));
-        device.mainQueue().runUntilIdle();
-    }
-
-    SimDevice device;
-    std::shared_ptr<SimWebView> web;
-    std::shared_ptr<ViewController> controller;
-    std::size_t scriptsBefore = 0;
-    std::size_t logBefore = 0;
-};
+// Finishes the latest HTTP download as the network would, file stored where asked.
+void finishLatest(LaunchedApp& app, platform::HTTPURLResponse response = {}) {
+    app.device.httpClient().completeWithFile(app.device.httpClient().requests().size() - 1, std::move(response));
+    app.device.mainQueue().runUntilIdle();
+}
 
 platform::URL documentsFile(const std::string& name) { return platform::URL::fileURLWithPath(kDocuments + name); }
 
 TEST(NamedFileDownload, DocumentGoesToTheShareSheetAfterStartAndComplete) {
-    Launched app;
+    LaunchedApp app({.settle = Settle::scripts});
     app.controller->downloadNamedFile("report.pdf", kFileURL);
 
     const auto& requests = app.device.httpClient().requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].urlText, std::optional<std::string>(kFileURL));
     EXPECT_EQ(app.scripts(), Lines{"onDownloadStart();"});
-    app.finishLatest();
+    finishLatest(app);
 
     EXPECT_EQ(app.scripts(), (Lines{"onDownloadStart();", "onDownloadComplete();"}));
-    EXPECT_EQ(app.log(), (Lines{"name : report.pdf", "url : " + std::string(kFileURL),
+    EXPECT_EQ(app.ownLines(), (Lines{"name : report.pdf", "url : " + std::string(kFileURL),
                                 "file url  file:///sim/Documents/report.pdf", "other Download Complete"}));
     ASSERT_EQ(app.device.presenter().presentations().size(), 1u);
     const auto& presentation = app.device.presenter().presentations()[0];
@@ -127,14 +86,14 @@ const std::vector<MarkerCase> kMarkerCases = {
 TEST(NamedFileDownload, MarkersDecideBetweenAlbumAndShareSheet) {
     for (const auto& c : kMarkerCases) [&] {
         SCOPED_TRACE(c.name);
-        Launched app;
+        LaunchedApp app({.settle = Settle::scripts});
         const std::string stored = kDocuments + std::string(c.storedAs);
         if (c.isImage) app.device.imageCodec().addImageFile(stored);
         if (c.isVideo) app.device.photoAlbum().addCompatibleVideo(stored);
         app.controller->downloadNamedFile(c.name, kFileURL);
-        app.finishLatest();
+        finishLatest(app);
 
-        const auto log = app.log();
+        const auto log = app.ownLines();
         ASSERT_GE(log.size(), 4u);
         EXPECT_EQ(log[2], "file url  " + documentsFile(c.storedAs).absoluteString());
         EXPECT_EQ(log[3], c.media ? "image Download Complete" : "other Download Complete");
@@ -150,7 +109,7 @@ TEST(NamedFileDownload, MarkersDecideBetweenAlbumAndShareSheet) {
 }
 
 TEST(NamedFileDownload, DestinationIsTheDecodedNameInDocumentsReplacingAnOldFile) {
-    Launched app;
+    LaunchedApp app({.settle = Settle::scripts});
     app.controller->downloadNamedFile("dir/my%20file.pdf", kFileURL);
     app.controller->downloadNamedFile("my file.pdf", kFileURL);
     const auto& requests = app.device.httpClient().requests();
@@ -168,57 +127,56 @@ TEST(NamedFileDownload, DestinationIsTheDecodedNameInDocumentsReplacingAnOldFile
 TEST(NamedFileDownload, RefusedNamesStartNothingAndTellThePageItFailed) {
     for (const char* name : {"", ".", "..", "a/..", "dir/", "bad%zz.pdf", "%FF.pdf", "nul%00.pdf"}) [&] {
         SCOPED_TRACE(name);
-        Launched app;
+        LaunchedApp app({.settle = Settle::scripts});
         app.controller->downloadNamedFile(name, kFileURL);
         EXPECT_TRUE(app.device.httpClient().requests().empty());
         EXPECT_EQ(app.scripts(), Lines{"onDownloadFail();"});
-        const auto log = app.log();
+        const auto log = app.ownLines();
         ASSERT_EQ(log.size(), 3u);
         EXPECT_EQ(log[2], "download refused: the name gives no usable file name");
     }();
 }
 
 TEST(NamedFileDownload, ProgressLinesAreWholePercentsTruncated) {
-    Launched app;
+    LaunchedApp app({.settle = Settle::scripts});
     app.controller->downloadNamedFile("report.pdf", kFileURL);
     for (const double fraction : {0.005, 0.257, 0.999, 1.0}) app.device.httpClient().reportProgress(0, fraction);
     app.device.mainQueue().runUntilIdle();
-    EXPECT_EQ(app.log(), (Lines{"name : report.pdf", "url : " + std::string(kFileURL), "progress: 0",
+    EXPECT_EQ(app.ownLines(), (Lines{"name : report.pdf", "url : " + std::string(kFileURL), "progress: 0",
                                 "progress: 25", "progress: 99", "progress: 100"}));
 }
 
 TEST(NamedFileDownload, FailureTellsThePageAndHandsNothingOff) {
-    Launched app;
+    LaunchedApp app({.settle = Settle::scripts});
     app.controller->downloadNamedFile("photo.jpg", kFileURL);
     app.device.httpClient().fail(0, platform::Error{"HTTP", 404, "Not Found"});
     app.device.mainQueue().runUntilIdle();
     EXPECT_EQ(app.scripts(), (Lines{"onDownloadStart();", "onDownloadFail();"}));
-    EXPECT_EQ(app.log().back(), kFailed);
+    EXPECT_EQ(app.ownLines().back(), kFailed);
     EXPECT_TRUE(app.device.presenter().presentations().empty());
     EXPECT_TRUE(app.device.photoAlbum().savedImages().empty());
     EXPECT_TRUE(app.device.photoAlbum().checkedVideos().empty());
 }
 
 TEST(NamedFileDownload, CompletionWithoutFileTellsCompleteAndHandsNothingOff) {
-    Launched app;
+    LaunchedApp app({.settle = Settle::scripts});
     app.controller->downloadNamedFile("report.pdf", kFileURL);
     app.device.httpClient().complete(0, platform::DownloadResponse{});
     app.device.mainQueue().runUntilIdle();
     EXPECT_EQ(app.scripts(), (Lines{"onDownloadStart();", "onDownloadComplete();"}));
-    EXPECT_EQ(app.log().size(), 2u);
+    EXPECT_EQ(app.ownLines().size(), 2u);
     EXPECT_TRUE(app.device.presenter().presentations().empty());
 }
 
 // A link to a file: the navigation policy fetches it once to learn its name.
-struct LinkedDownload : Launched {
-    LinkedDownload() {
+struct LinkedDownload : LaunchedApp {
+    LinkedDownload() : LaunchedApp({.settle = Settle::scripts}) {
         device.application().installHandlerForScheme("https");
         action.request.url = platform::URL::fromString("https://m.site.test/fileDownload?id=7");
         action.request.timeoutInterval = 15.0;
         controller->decidePolicyForNavigationAction(web, action, {},
                                                     [](platform::NavigationActionPolicy, const platform::WebpagePreferences&) {});
-        scriptsBefore = web->evaluatedScripts().size();
-        logBefore = device.log().lines().size();
+        mark();
     }
     platform::NavigationAction action;
 };
@@ -227,7 +185,7 @@ TEST(LinkedFileDownload, SecondFetchStoresUnderTheSuggestedNameAndLogsNoCookieVa
     LinkedDownload app;
     platform::HTTPURLResponse first;
     first.suggestedFilename = "annual%20report.pdf";
-    app.finishLatest(first);
+    finishLatest(app, first);
 
     const auto& requests = app.device.httpClient().requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -241,9 +199,9 @@ TEST(LinkedFileDownload, SecondFetchStoresUnderTheSuggestedNameAndLogsNoCookieVa
     second.suggestedFilename = "annual%20report.pdf";
     second.headerFields = {{"Content-Type", "application/pdf"}, {"set-cookie", "PHPSESSID=s3cr3t"},
                            {"Set-Cookie2", "old=s3cr3t2"}};
-    app.finishLatest(second);
+    finishLatest(app, second);
 
-    EXPECT_EQ(app.log(), (Lines{"response.fileURL?.pathExtension pdf",
+    EXPECT_EQ(app.ownLines(), (Lines{"response.fileURL?.pathExtension pdf",
                                 "response.response?.suggestedFilename annual%20report.pdf",
                                 "response.response?.headers [Content-Type: application/pdf, set-cookie: (not logged), "
                                 "Set-Cookie2: (not logged)]",
@@ -267,7 +225,7 @@ TEST(LinkedFileDownload, FirstFetchWithoutResponseIsStoredAsNoNameFileAndShared)
     app.device.mainQueue().runUntilIdle();
     const auto& requests = app.device.httpClient().requests();
     ASSERT_EQ(requests.size(), 2u);
-    app.finishLatest();
+    finishLatest(app);
     EXPECT_EQ(app.shareSheets().at(0)->activityItems(), std::vector<platform::URL>{documentsFile("noNameFile")});
     EXPECT_TRUE(app.device.photoAlbum().checkedVideos().empty());
 }
@@ -276,19 +234,19 @@ TEST(LinkedFileDownload, MediaNameGoesToTheAlbumOnly) {
     LinkedDownload app;
     platform::HTTPURLResponse first;
     first.suggestedFilename = "clip.mp4";
-    app.finishLatest(first);
+    finishLatest(app, first);
     app.device.photoAlbum().addCompatibleVideo("/sim/Documents/clip.mp4");
-    app.finishLatest(first);
+    finishLatest(app, first);
     EXPECT_EQ(app.device.photoAlbum().savedVideos(), Lines{"/sim/Documents/clip.mp4"});
     EXPECT_TRUE(app.shareSheets().empty());
 }
 
 TEST(LinkedFileDownload, FailureLogsItsEndAtOnceAndTheScriptOutcomeLater) {
     LinkedDownload app;
-    app.finishLatest();
+    finishLatest(app);
     app.device.httpClient().fail(1, platform::Error{"HTTP", 500, "Internal Server Error"});
     app.device.mainQueue().runUntilIdle();
-    EXPECT_EQ(app.log(), (Lines{"response.fileURL?.pathExtension nil", "response.response?.suggestedFilename nil",
+    EXPECT_EQ(app.ownLines(), (Lines{"response.fileURL?.pathExtension nil", "response.response?.suggestedFilename nil",
                                 kFailed, kEnded}));
     EXPECT_EQ(app.scripts(), Lines{"onDownloadFail();"});
     EXPECT_TRUE(app.device.presenter().presentations().empty());
@@ -296,7 +254,7 @@ TEST(LinkedFileDownload, FailureLogsItsEndAtOnceAndTheScriptOutcomeLater) {
     app.web->resolveScript(*app.web->findPendingScript("onDownloadFail();"), std::nullopt,
                            platform::Error{"WKErrorDomain", 4, "A JavaScript exception occurred"});
     app.device.mainQueue().runUntilIdle();
-    EXPECT_EQ(app.log(), (Lines{"response.fileURL?.pathExtension nil", "response.response?.suggestedFilename nil",
+    EXPECT_EQ(app.ownLines(), (Lines{"response.fileURL?.pathExtension nil", "response.response?.suggestedFilename nil",
                                 kFailed, kEnded, "onDownloadFail data nil",
                                 "onDownloadFail error A JavaScript exception occurred"}));
 }
@@ -305,30 +263,27 @@ TEST(LinkedFileDownload, RefusedSuggestedNameStartsNoSecondFetch) {
     LinkedDownload app;
     platform::HTTPURLResponse first;
     first.suggestedFilename = "..";
-    app.finishLatest(first);
+    finishLatest(app, first);
     EXPECT_EQ(app.device.httpClient().requests().size(), 1u);
-    EXPECT_EQ(app.log(), Lines{"download refused: the name gives no usable file name"});
+    EXPECT_EQ(app.ownLines(), Lines{"download refused: the name gives no usable file name"});
     EXPECT_EQ(app.scripts(), Lines{"onDownloadFail();"});
 }
 
 TEST(LinkedFileDownload, BothFetchesSendTheRequestAsTheEngineGaveIt) {
-    SimDevice device;
-    ASSERT_TRUE(device.launch());
-    device.resolvePendingScripts();
-    device.application().installHandlerForScheme("https");
+    LaunchedApp app({.settle = Settle::scripts});
+    app.device.application().installHandlerForScheme("https");
     platform::NavigationAction action;
     action.request.url = platform::URL::fromString("https://m.site.test/board/fileDownload?id=7");
     action.request.headerFields = {{"Referer", "https://m.site.test/board/7"}, {"Accept-Language", "ko-KR"},
                                    {"X-Requested-With", "com.example.member"}};
     action.request.httpBody = std::vector<unsigned char>{'i', 'd', '=', '7'};
-    device.controller()->decidePolicyForNavigationAction(
-        device.webView(), action, {}, [](platform::NavigationActionPolicy, const platform::WebpagePreferences&) {});
+    app.controller->decidePolicyForNavigationAction(
+        app.web, action, {}, [](platform::NavigationActionPolicy, const platform::WebpagePreferences&) {});
     platform::HTTPURLResponse first;
     first.suggestedFilename = "board.pdf";
-    device.httpClient().completeWithFile(0, first);
-    device.mainQueue().runUntilIdle();
+    finishLatest(app, first);
 
-    const auto& requests = device.httpClient().requests();
+    const auto& requests = app.device.httpClient().requests();
     ASSERT_EQ(requests.size(), 2u);
     for (const auto& sent : requests) {
         ASSERT_TRUE(sent.request);
@@ -341,8 +296,8 @@ TEST(LinkedFileDownload, BothFetchesSendTheRequestAsTheEngineGaveIt) {
 
 // A "fileDownload" request that is not a GET: the engine sends it, once, and
 // its download takes the linked-download path.
-struct EngineLinkedDownload : Launched {
-    EngineLinkedDownload() {
+struct EngineLinkedDownload : LaunchedApp {
+    EngineLinkedDownload() : LaunchedApp({.settle = Settle::scripts}) {
         device.application().installHandlerForScheme("https");
         action.request.url = platform::URL::fromString("https://m.site.test/report?fileDownload=1");
         action.request.httpMethod = "POST";
@@ -353,8 +308,7 @@ struct EngineLinkedDownload : Launched {
                 policies.push_back(policy);
             });
         scriptsAtDecision = scripts();
-        scriptsBefore = web->evaluatedScripts().size();
-        logBefore = device.log().lines().size();
+        mark();
         download = startDownload();
     }
     // The engine turns the decided action into a download.
@@ -391,7 +345,7 @@ TEST(EngineLinkedDownload, OnePostStoredUnderTheServersNameWithTheLinkedLinesAnd
     EXPECT_FALSE(app.controller->fileDestinationURL);
     app.download->finish();
 
-    EXPECT_EQ(app.log(), (Lines{"response.fileURL?.pathExtension pdf",
+    EXPECT_EQ(app.ownLines(), (Lines{"response.fileURL?.pathExtension pdf",
                                 "response.response?.suggestedFilename annual%20report.pdf",
                                 "response.response?.headers [Content-Type: application/pdf, Set-Cookie: (not logged)]",
                                 "path/sim/Documents/annual report.pdf", kEnded}));
@@ -422,7 +376,7 @@ TEST(EngineLinkedDownload, FailureTellsThePageAndHandsNothingOff) {
     app.download->decideDestination("report.pdf", EngineLinkedDownload::responseNaming("report.pdf"));
     app.download->fail(platform::Error{"WebKitNetworkError", 302, "Load request cancelled"});
 
-    EXPECT_EQ(app.log(), (Lines{"response.fileURL?.pathExtension nil",
+    EXPECT_EQ(app.ownLines(), (Lines{"response.fileURL?.pathExtension nil",
                                 "response.response?.suggestedFilename report.pdf", kFailed, kEnded}));
     EXPECT_EQ(app.scripts(), Lines{"onDownloadFail();"});
     EXPECT_TRUE(app.device.presenter().presentations().empty());
@@ -437,7 +391,7 @@ TEST(EngineLinkedDownload, RefusedNameCancelsItAndTellsThePageOnce) {
         // The engine ends a download it was given no destination for as failed.
         app.download->fail(platform::Error{"WebKitDownloadError", 400, "Download was cancelled by the user"});
 
-        EXPECT_EQ(app.log(), (Lines{"download refused: the name gives no usable file name",
+        EXPECT_EQ(app.ownLines(), (Lines{"download refused: the name gives no usable file name",
                                     "download error Download was cancelled by the user"}));
         EXPECT_EQ(app.scripts(), Lines{"onDownloadFail();"});
         EXPECT_TRUE(app.device.presenter().presentations().empty());

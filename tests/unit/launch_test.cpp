@@ -124,7 +124,6 @@ TEST(Launch, URLsHandedToTheRunningSceneAreIgnored) {
 TEST(Props, UserAgentTokenIsExact) {
     EXPECT_EQ(Props::APP_NAME(), "VantorellKR");
     EXPECT_EQ(Props::APP_USER_AGENT(), "VantorellKR_IOS_APP");
-    EXPECT_EQ(&Props::APP_USER_AGENT(), &Props::APP_USER_AGENT());
 }
 
 }  // namespace

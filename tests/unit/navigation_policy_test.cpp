@@ -5,49 +5,36 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/sim_device.h"
+#include "launched_app.h"
 #include "platform/sim/sim_download.h"
 
 namespace {
 
 using platform::NavigationActionPolicy;
 using platform::NavigationResponsePolicy;
-using sim::SimDevice;
+using app_test::LaunchedApp;
+using app_test::Lines;
+using app_test::Settle;
+using app_test::sourcesFrom;
 using sim::SimWebView;
-using Lines = std::vector<std::string>;
 
 constexpr const char* kPrimaryHost = "apps.store.test";
 constexpr const char* kSecondaryHost = "itunes.store.test";
 constexpr const char* kReadBack = "document.cookie;";
 constexpr const char* kDownloadStart = "onDownloadStart();";
 
-void resolveEverything(SimDevice& device) { device.resolvePendingScripts(); }
-
-std::vector<std::string> sourcesFrom(const SimWebView& webView, std::size_t from) {
-    std::vector<std::string> out;
-    const auto& scripts = webView.evaluatedScripts();
-    for (std::size_t i = from; i < scripts.size(); ++i) out.push_back(scripts[i].source);
-    return out;
-}
-
 // A launched app with known store hosts and its launch-time work done, and a
 // pop-up shown over the main view.
-struct Launched {
-    Launched() {
-        device.settings().appStorePrimaryHost = kPrimaryHost;
-        device.settings().appStoreSecondaryHost = kSecondaryHost;
-        EXPECT_TRUE(device.launch());
-        web = device.webView();
-        controller = device.controller();
-        resolveEverything(device);
-        popup = std::make_shared<SimWebView>(device.mainQueue());
+struct WithPopup : LaunchedApp {
+    WithPopup()
+        : LaunchedApp({.settle = Settle::scripts,
+                       .appStorePrimaryHost = kPrimaryHost,
+                       .appStoreSecondaryHost = kSecondaryHost}),
+          popup(std::make_shared<SimWebView>(device.mainQueue())) {
         web->addSubview(popup->asView());
         controller->popupWebView = std::dynamic_pointer_cast<platform::WebView>(popup->asView());
     }
-    SimDevice device;
-    std::shared_ptr<SimWebView> web;
     std::shared_ptr<SimWebView> popup;
-    std::shared_ptr<ViewController> controller;
 };
 
 // What the controller had done by the time it decided, and what it decided.
@@ -60,7 +47,7 @@ struct Decided {
     std::size_t logAtDecision = 0;
 };
 
-Decided decide(Launched& app, const std::shared_ptr<platform::WebView>& asking,
+Decided decide(WithPopup& app, const std::shared_ptr<platform::WebView>& asking,
                const platform::NavigationAction& action) {
     Decided decided;
     platform::WebpagePreferences preferences;
@@ -106,51 +93,67 @@ struct RouteCase {
 };
 
 const std::vector<RouteCase> kRoutes = {
-    {"download flag beats a mail link", "mailto:a@b.test", {"mailto"}, NavigationActionPolicy::download, {}, false, true},
-    {"download flag beats a store page", "https://apps.store.test/app/x", {"https"}, NavigationActionPolicy::download,
-     {}, false, true},
-    {"fileDownload in the query", "https://m.site.test/get?fileDownload=1", {"https"}, NavigationActionPolicy::cancel,
-     {}, true},
-    {"fileDownload beats mail", "mailto:a@b.test?subject=fileDownload", {"mailto"}, NavigationActionPolicy::cancel, {},
-     true},
-    {"fileDownload beats a store host", "https://apps.store.test/fileDownload", {"https"},
-     NavigationActionPolicy::cancel, {}, true},
-    {"fileDownload in other letter case is a page", "https://m.site.test/FILEDOWNLOAD", {"https"},
-     NavigationActionPolicy::allow},
-    {"mail", "mailto:a@b.test", {"mailto"}, NavigationActionPolicy::cancel, true},
-    {"sms", "sms:0100", {"sms"}, NavigationActionPolicy::cancel, true},
-    {"chat link", "kakaolink://send?x=1", {"kakaolink"}, NavigationActionPolicy::cancel, true},
-    {"capital MAILTO reaches the last rule", "MAILTO:a@b.test", {"mailto"}, NavigationActionPolicy::cancel, false},
-    {"primary store host", "https://apps.store.test/app/id1", {"https"}, NavigationActionPolicy::cancel, false},
-    {"secondary store host only in the query", "https://m.site.test/?next=itunes.store.test", {"https"},
-     NavigationActionPolicy::cancel, false},
-    {"http page", "http://m.site.test/", {"http"}, NavigationActionPolicy::allow},
-    {"https page", "https://m.site.test/a", {"https"}, NavigationActionPolicy::allow},
-    {"tel from the main view", "tel:0100", {"tel"}, NavigationActionPolicy::cancel, false},
-    {"no app opens it", "tel:0100", {}, NavigationActionPolicy::allow},
-    {"no app opens a store page", "https://apps.store.test/app/id1", {}, NavigationActionPolicy::allow},
-    {"request without URL", std::nullopt, {"https"}, NavigationActionPolicy::allow},
-    {"sub-frame fileDownload", "https://m.site.test/fileDownload", {"https"}, NavigationActionPolicy::cancel, {}, true,
-     false, false},
-    {"sub-frame page", "https://m.site.test/frame", {"https"}, NavigationActionPolicy::allow, {}, false, false, false},
-    {"POST fileDownload is the engine's", "https://m.site.test/get?fileDownload=1", {"https"},
-     NavigationActionPolicy::download, {}, false, false, true, "POST", true},
-    {"PUT fileDownload is the engine's", "https://m.site.test/fileDownload", {"https"},
-     NavigationActionPolicy::download, {}, false, false, true, "PUT", true},
-    {"POST fileDownload in a sub-frame", "https://m.site.test/fileDownload", {"https"},
-     NavigationActionPolicy::download, {}, false, false, false, "POST", true},
-    {"POST page", "https://m.site.test/board/write", {"https"}, NavigationActionPolicy::allow, {}, false, false, true,
-     "POST"},
-    {"POST fileDownload no app opens", "https://m.site.test/fileDownload", {}, NavigationActionPolicy::allow, {}, false,
-     false, true, "POST"},
-    {"download flag beats a POST fileDownload", "https://m.site.test/fileDownload", {"https"},
-     NavigationActionPolicy::download, {}, false, true, true, "POST"},
+    {.what = "download flag beats a mail link", .url = "mailto:a@b.test", .installedSchemes = {"mailto"},
+     .expected = NavigationActionPolicy::download, .shouldPerformDownload = true},
+    {.what = "download flag beats a store page", .url = "https://apps.store.test/app/x", .installedSchemes = {"https"},
+     .expected = NavigationActionPolicy::download, .shouldPerformDownload = true},
+    {.what = "fileDownload in the query", .url = "https://m.site.test/get?fileDownload=1",
+     .installedSchemes = {"https"}, .expected = NavigationActionPolicy::cancel, .startsFileDownload = true},
+    {.what = "fileDownload beats mail", .url = "mailto:a@b.test?subject=fileDownload", .installedSchemes = {"mailto"},
+     .expected = NavigationActionPolicy::cancel, .startsFileDownload = true},
+    {.what = "fileDownload beats a store host", .url = "https://apps.store.test/fileDownload",
+     .installedSchemes = {"https"}, .expected = NavigationActionPolicy::cancel, .startsFileDownload = true},
+    {.what = "fileDownload in other letter case is a page", .url = "https://m.site.test/FILEDOWNLOAD",
+     .installedSchemes = {"https"}, .expected = NavigationActionPolicy::allow},
+    {.what = "mail", .url = "mailto:a@b.test", .installedSchemes = {"mailto"},
+     .expected = NavigationActionPolicy::cancel, .openedWithCompletion = true},
+    {.what = "sms", .url = "sms:0100", .installedSchemes = {"sms"}, .expected = NavigationActionPolicy::cancel,
+     .openedWithCompletion = true},
+    {.what = "chat link", .url = "kakaolink://send?x=1", .installedSchemes = {"kakaolink"},
+     .expected = NavigationActionPolicy::cancel, .openedWithCompletion = true},
+    {.what = "capital MAILTO reaches the last rule", .url = "MAILTO:a@b.test", .installedSchemes = {"mailto"},
+     .expected = NavigationActionPolicy::cancel, .openedWithCompletion = false},
+    {.what = "primary store host", .url = "https://apps.store.test/app/id1", .installedSchemes = {"https"},
+     .expected = NavigationActionPolicy::cancel, .openedWithCompletion = false},
+    {.what = "secondary store host only in the query", .url = "https://m.site.test/?next=itunes.store.test",
+     .installedSchemes = {"https"}, .expected = NavigationActionPolicy::cancel, .openedWithCompletion = false},
+    {.what = "http page", .url = "http://m.site.test/", .installedSchemes = {"http"},
+     .expected = NavigationActionPolicy::allow},
+    {.what = "https page", .url = "https://m.site.test/a", .installedSchemes = {"https"},
+     .expected = NavigationActionPolicy::allow},
+    {.what = "tel from the main view", .url = "tel:0100", .installedSchemes = {"tel"},
+     .expected = NavigationActionPolicy::cancel, .openedWithCompletion = false},
+    {.what = "no app opens it", .url = "tel:0100", .installedSchemes = {}, .expected = NavigationActionPolicy::allow},
+    {.what = "no app opens a store page", .url = "https://apps.store.test/app/id1", .installedSchemes = {},
+     .expected = NavigationActionPolicy::allow},
+    {.what = "request without URL", .url = std::nullopt, .installedSchemes = {"https"},
+     .expected = NavigationActionPolicy::allow},
+    {.what = "sub-frame fileDownload", .url = "https://m.site.test/fileDownload", .installedSchemes = {"https"},
+     .expected = NavigationActionPolicy::cancel, .startsFileDownload = true, .mainFrame = false},
+    {.what = "sub-frame page", .url = "https://m.site.test/frame", .installedSchemes = {"https"},
+     .expected = NavigationActionPolicy::allow, .mainFrame = false},
+    {.what = "POST fileDownload is the engine's", .url = "https://m.site.test/get?fileDownload=1",
+     .installedSchemes = {"https"}, .expected = NavigationActionPolicy::download, .method = "POST",
+     .engineSendsFileDownload = true},
+    {.what = "PUT fileDownload is the engine's", .url = "https://m.site.test/fileDownload",
+     .installedSchemes = {"https"}, .expected = NavigationActionPolicy::download, .method = "PUT",
+     .engineSendsFileDownload = true},
+    {.what = "POST fileDownload in a sub-frame", .url = "https://m.site.test/fileDownload",
+     .installedSchemes = {"https"}, .expected = NavigationActionPolicy::download, .mainFrame = false, .method = "POST",
+     .engineSendsFileDownload = true},
+    {.what = "POST page", .url = "https://m.site.test/board/write", .installedSchemes = {"https"},
+     .expected = NavigationActionPolicy::allow, .method = "POST"},
+    {.what = "POST fileDownload no app opens", .url = "https://m.site.test/fileDownload", .installedSchemes = {},
+     .expected = NavigationActionPolicy::allow, .method = "POST"},
+    {.what = "download flag beats a POST fileDownload", .url = "https://m.site.test/fileDownload",
+     .installedSchemes = {"https"}, .expected = NavigationActionPolicy::download, .shouldPerformDownload = true,
+     .method = "POST"},
 };
 
 TEST(NavigationPolicy, RoutingTable) {
     for (const auto& route : kRoutes) [&] {
         SCOPED_TRACE(route.what);
-        Launched app;
+        WithPopup app;
         for (const auto& scheme : route.installedSchemes) app.device.application().installHandlerForScheme(scheme);
         auto& log = app.device.log();
         const auto logBefore = log.lines().size();
@@ -209,7 +212,7 @@ TEST(NavigationPolicy, RoutingTable) {
 }
 
 TEST(NavigationPolicy, AppLinkFromThePopupClosesItFirstAndFromTheMainViewLeavesItOpen) {
-    Launched app;
+    WithPopup app;
     app.device.application().installHandlerForScheme("tel");
     const auto asking = app.controller->popupWebView;
 
@@ -224,7 +227,7 @@ TEST(NavigationPolicy, AppLinkFromThePopupClosesItFirstAndFromTheMainViewLeavesI
     EXPECT_EQ(app.device.application().openedURLs()[0].url.absoluteString(), "tel:0100");
 
     // A pop-up's ordinary pages stay in the pop-up.
-    Launched other;
+    WithPopup other;
     other.device.application().installHandlerForScheme("https");
     const auto decided = decide(other, other.controller->popupWebView, actionFor("https://m.site.test/p"));
     ASSERT_EQ(decided.policies.size(), 1u);
@@ -236,7 +239,7 @@ TEST(NavigationPolicy, AppLinkFromThePopupClosesItFirstAndFromTheMainViewLeavesI
 TEST(NavigationPolicy, FailedAppLinkOpenFallsBackToTheStoreOnlyOnFailure) {
     for (const bool succeeds : {true, false}) {
         SCOPED_TRACE(succeeds ? "open succeeds" : "open fails");
-        Launched app;
+        WithPopup app;
         app.device.application().installHandlerForScheme("sms");
         app.device.application().setOpenURLSucceeds(succeeds);
         const auto decided = decide(app, app.web, actionFor("sms:0100"));
@@ -273,7 +276,7 @@ TEST(NavigationPolicy, AFileLocationIsNeverHandedOffAndIsLeftToTheViewWithOneLin
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Launched app;
+        WithPopup app;
         auto& application = app.device.application();
         application.setSchemesOpenedAsFiles({"file", "resource", "vendor-share"});
         for (const char* scheme : {"smb", "sftp", "vendor-share"}) application.installHandlerForScheme(scheme);
@@ -299,7 +302,7 @@ TEST(NavigationPolicy, AFileLocationIsNeverHandedOffAndIsLeftToTheViewWithOneLin
 }
 
 TEST(NavigationPolicy, TheStoreFallbackIsHandedOffThroughTheSameGuard) {
-    Launched app;
+    WithPopup app;
     auto& application = app.device.application();
     application.installHandlerForScheme("sms");
     application.installHandlerForScheme("itms-apps");
@@ -316,7 +319,7 @@ TEST(NavigationPolicy, TheStoreFallbackIsHandedOffThroughTheSameGuard) {
 }
 
 TEST(NavigationPolicy, ResponseShownOrDownloadedIsDecidedOnceThenLogged) {
-    Launched app;
+    WithPopup app;
     for (const bool canShow : {true, false}) {
         SCOPED_TRACE(canShow ? "can show" : "cannot show");
         auto& log = app.device.log();
@@ -337,7 +340,7 @@ TEST(NavigationPolicy, ResponseShownOrDownloadedIsDecidedOnceThenLogged) {
 }
 
 TEST(NavigationPolicy, EveryEngineDownloadReportsToTheController) {
-    Launched app;
+    WithPopup app;
     auto fromAction = std::make_shared<sim::SimDownload>();
     auto fromResponse = std::make_shared<sim::SimDownload>();
     app.web->navigationActionDidBecomeDownload(actionFor("https://m.site.test/f", true), fromAction);

@@ -7,14 +7,18 @@
 #include <utility>
 #include <vector>
 
+#include "launched_app.h"
 #include "platform/sim/sim_device.h"
 
 namespace {
 
+using app_test::LaunchedApp;
+using app_test::Lines;
+using app_test::Settle;
+using app_test::sourcesFrom;
+using app_test::Writes;
 using sim::SimDevice;
 using sim::SimWebView;
-using Lines = std::vector<std::string>;
-using Writes = std::vector<std::pair<std::string, std::string>>;
 
 constexpr const char* kSnapshotKey = "COOKIE";
 constexpr const char* kReadBack = "document.cookie;";
@@ -22,18 +26,12 @@ constexpr const char* kCapture = "document.cookie";
 constexpr const char* kMemberSetLine = "@@@ PHPSESSID  저장~~: ";
 const std::string kMemberScript = "document.cookie='MemberID=m-1;path=/;domain=.vantorell.kr;'";
 
-sim::SimPersistentState kept(std::optional<std::string> snapshot, bool memberID = false) {
+// A launch keeping a cookie snapshot and a member ID from before, its launch-time work all completed.
+app_test::Launch keeping(std::optional<std::string> snapshot, bool memberID = false) {
     sim::SimPersistentState state;
     if (snapshot) state.keychain[kSnapshotKey] = *snapshot;
     if (memberID) state.keychain["MemberID"] = "m-1";
-    return state;
-}
-
-std::vector<std::string> sourcesFrom(const SimWebView& webView, std::size_t from) {
-    std::vector<std::string> out;
-    const auto& scripts = webView.evaluatedScripts();
-    for (std::size_t i = from; i < scripts.size(); ++i) out.push_back(scripts[i].source);
-    return out;
+    return {.settle = Settle::scripts, .state = std::move(state)};
 }
 
 Writes snapshotWrites(SimDevice& device) {
@@ -48,19 +46,8 @@ Writes snapshotWrites(SimDevice& device) {
 // runs the main queue until nothing is left to do.
 void resolveEverything(SimDevice& device, SimWebView& webView) { device.resolvePendingScripts(&webView); }
 
-// A launched device whose launch-time work has all completed.
-struct Launched {
-    explicit Launched(sim::SimPersistentState state) : device(std::move(state)) {
-        EXPECT_TRUE(device.launch());
-        web = device.webView();
-        resolveEverything(device, *web);
-    }
-    SimDevice device;
-    std::shared_ptr<SimWebView> web;
-};
-
 TEST(PageFinish, FirstFinishWithoutSnapshotRestoresNothingAndLaterFinishesCapture) {
-    Launched app(kept(std::nullopt, /*memberID=*/true));
+    LaunchedApp app(keeping(std::nullopt, /*memberID=*/true));
     auto& web = *app.web;
     auto& log = app.device.log();
     ASSERT_TRUE(app.device.controller()->isFirstLoad);
@@ -92,7 +79,7 @@ TEST(PageFinish, FirstFinishWithoutSnapshotRestoresNothingAndLaterFinishesCaptur
 }
 
 TEST(PageFinish, FirstFinishRestoresTheSnapshotInOneScriptThenReloadsAfterItsCompletion) {
-    Launched app(kept("PHPSESSID=s1; theme=dark; lang=ko", /*memberID=*/true));
+    LaunchedApp app(keeping("PHPSESSID=s1; theme=dark; lang=ko", /*memberID=*/true));
     auto& web = *app.web;
     auto& log = app.device.log();
     const auto scriptsBefore = web.evaluatedScripts().size();
@@ -147,7 +134,7 @@ TEST(PageFinish, RestoreCompletionLogsTheErrorAndReloadsEitherWay) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Launched app(kept("a=1"));
+        LaunchedApp app(keeping("a=1"));
         auto& web = *app.web;
         web.finishNavigation();
         const auto restore = web.findPendingScript("document.cookie='a=1';");
@@ -181,7 +168,7 @@ TEST(PageFinish, RestoreScriptHasOneEscapedAssignmentPerSpaceSeparatedPiece) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Launched app(kept(c.snapshot));
+        LaunchedApp app(keeping(c.snapshot));
         auto& web = *app.web;
         const auto scriptsBefore = web.evaluatedScripts().size();
         web.finishNavigation();
@@ -212,7 +199,7 @@ TEST(PageFinish, LaterFinishStoresOnlyTextResults) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Launched app(kept("old=1"));
+        LaunchedApp app(keeping("old=1"));
         auto& web = *app.web;
         web.finishNavigation();
         resolveEverything(app.device, web);
@@ -232,7 +219,7 @@ TEST(PageFinish, LaterFinishStoresOnlyTextResults) {
 }
 
 TEST(PageFinish, PopUpFinishWorksInThePopUpWhileTheRefreshStaysInTheMainWebView) {
-    Launched app(kept("a=1; b=2"));
+    LaunchedApp app(keeping("a=1; b=2"));
     auto& main = *app.web;
     auto popup = std::make_shared<SimWebView>(app.device.mainQueue());
     popup->setNavigationDelegate(app.device.controller());
@@ -261,7 +248,7 @@ TEST(PageFinish, PopUpFinishWorksInThePopUpWhileTheRefreshStaysInTheMainWebView)
 }
 
 TEST(PageFinish, NoCookieTextReachesTheLog) {
-    Launched app(kept("SID=SNAPSHOT-SECRET; x='QUOTED-SECRET'"));
+    LaunchedApp app(keeping("SID=SNAPSHOT-SECRET; x='QUOTED-SECRET'"));
     auto& web = *app.web;
     web.finishNavigation();
     const auto restore =

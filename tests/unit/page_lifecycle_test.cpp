@@ -1,88 +1,66 @@
 #include <gtest/gtest.h>
 
-#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/sim/sim_device.h"
+#include "launched_app.h"
 
 namespace {
 
-using sim::SimDevice;
-using Lines = std::vector<std::string>;
+using app_test::LaunchedApp;
+using app_test::Lines;
 
 constexpr const char* kForeground = "ActionOnForeground";
 
-// A launched device whose launch-time work has run.
-struct Launched {
-    Launched() {
-        EXPECT_TRUE(device.launch());
-        device.mainQueue().runUntilIdle();
-    }
-    void post(std::optional<nlohmann::json> userInfo) {
-        device.notificationCenter().postNotificationName(kForeground, nullptr, std::move(userInfo));
-    }
-    void postLink(const std::string& link) { post(nlohmann::json{{"url", link}}); }
-    std::size_t loads() const { return device.webView()->loadedRequests().size(); }
-    std::vector<std::string> loadedFrom(std::size_t from) const {
-        std::vector<std::string> out;
-        const auto& requests = device.webView()->loadedRequests();
-        for (std::size_t i = from; i < requests.size(); ++i) {
-            out.push_back(requests[i].url ? requests[i].url->absoluteString() : "<no url>");
-        }
-        return out;
-    }
-    SimDevice device;
-};
+void post(LaunchedApp& app, std::optional<nlohmann::json> userInfo) {
+    app.device.notificationCenter().postNotificationName(kForeground, nullptr, std::move(userInfo));
+}
+
+void postLink(LaunchedApp& app, const std::string& link) { post(app, nlohmann::json{{"url", link}}); }
 
 TEST(PageLifecycle, ObservationFollowsAppearanceAndEachRegistrationDeliversOnce) {
-    Launched app;
+    LaunchedApp app;
     auto& center = app.device.notificationCenter();
     auto& window = *app.device.window();
-    auto& log = app.device.log();
     const std::string link = "https://m.vantorell.kr/event";
     ASSERT_EQ(center.observerCount(kForeground), 1u);
 
-    std::size_t loadsBefore = app.loads();
-    std::size_t logBefore = log.lines().size();
-    app.postLink(link);
+    postLink(app, link);
     app.device.mainQueue().runUntilIdle();
-    EXPECT_EQ(log.linesFrom(logBefore), (Lines{kForeground, "link : " + link}));
-    EXPECT_EQ(app.loadedFrom(loadsBefore), Lines{link});
+    EXPECT_EQ(app.lines(), (Lines{kForeground, "link : " + link}));
+    EXPECT_EQ(app.loaded(), Lines{link});
 
     // Two appearances without a disappearance: one notification opens the link twice.
     app.device.controller()->viewWillAppear(false);
     EXPECT_EQ(center.observerCount(kForeground), 2u);
-    loadsBefore = app.loads();
-    logBefore = log.lines().size();
-    app.postLink(link);
+    app.mark();
+    postLink(app, link);
     app.device.mainQueue().runUntilIdle();
-    EXPECT_EQ(log.linesFrom(logBefore), (Lines{kForeground, "link : " + link, kForeground, "link : " + link}));
-    EXPECT_EQ(app.loadedFrom(loadsBefore), (Lines{link, link}));
+    EXPECT_EQ(app.lines(), (Lines{kForeground, "link : " + link, kForeground, "link : " + link}));
+    EXPECT_EQ(app.loaded(), (Lines{link, link}));
 
     // Every registration goes with one disappearance; a notification while hidden is lost.
     window.hide();
     EXPECT_EQ(center.observerCount(kForeground), 0u);
-    loadsBefore = app.loads();
-    logBefore = log.lines().size();
-    app.postLink("https://m.vantorell.kr/lost");
+    app.mark();
+    postLink(app, "https://m.vantorell.kr/lost");
     app.device.mainQueue().runUntilIdle();
-    EXPECT_EQ(log.lines().size(), logBefore);
-    EXPECT_EQ(app.loads(), loadsBefore);
+    EXPECT_EQ(app.lines(), Lines{});
+    EXPECT_EQ(app.loaded(), Lines{});
 
     window.show();
     EXPECT_EQ(center.observerCount(kForeground), 1u);
     app.device.mainQueue().runUntilIdle();
-    EXPECT_EQ(app.loads(), loadsBefore);
-    app.postLink(link);
+    EXPECT_EQ(app.loaded(), Lines{});
+    postLink(app, link);
     app.device.mainQueue().runUntilIdle();
-    EXPECT_EQ(app.loadedFrom(loadsBefore), Lines{link});
+    EXPECT_EQ(app.loaded(), Lines{link});
 }
 
 TEST(PageLifecycle, BadgeIsClearedOnEveryAppearance) {
-    Launched app;
+    LaunchedApp app;
     auto& application = app.device.application();
     auto& window = *app.device.window();
     for (int round = 0; round < 2; ++round) {
@@ -96,26 +74,25 @@ TEST(PageLifecycle, BadgeIsClearedOnEveryAppearance) {
 }
 
 TEST(PageLifecycle, LinkIsLoggedAsReceivedAndLoadedLaterFromTheMainQueue) {
-    Launched app;
+    LaunchedApp app;
     auto& queue = app.device.mainQueue();
-    const auto loadsBefore = app.loads();
-    const auto logBefore = app.device.log().lines().size();
+    ASSERT_NE(queue.nextDeadline(), std::optional<double>(queue.now()));
 
-    app.postLink("https://m.vantorell.kr/search?q=a b");
-    EXPECT_EQ(app.device.log().linesFrom(logBefore),
-              (Lines{kForeground, "link : https://m.vantorell.kr/search?q=a b"}));
+    postLink(app, "https://m.vantorell.kr/search?q=a b");
+    const Lines received = {kForeground, "link : https://m.vantorell.kr/search?q=a b"};
+    EXPECT_EQ(app.lines(), received);
     // Even on the main thread the load waits for the queue.
-    EXPECT_EQ(app.loads(), loadsBefore);
-    EXPECT_GT(queue.pendingCount(), 0u);
+    EXPECT_EQ(app.loaded(), Lines{});
+    EXPECT_EQ(queue.nextDeadline(), std::optional<double>(queue.now()));
     queue.runUntilIdle();
 
-    ASSERT_EQ(app.loads(), loadsBefore + 1);
-    const auto& request = app.device.webView()->loadedRequests().back();
+    ASSERT_EQ(app.loaded().size(), 1u);
+    const auto& request = app.web->loadedRequests().back();
     ASSERT_TRUE(request.url);
     EXPECT_EQ(request.url->absoluteString(), "https://m.vantorell.kr/search?q=a%20b");
     EXPECT_EQ(request.timeoutInterval, 60.0);
     EXPECT_EQ(request.cachePolicy, platform::URLRequestCachePolicy::useProtocolCachePolicy);
-    EXPECT_EQ(app.device.log().lines().size(), logBefore + 2);
+    EXPECT_EQ(app.lines(), received);
 }
 
 TEST(PageLifecycle, LinkIsPercentEncodedForTheQueryBeforeLoading) {
@@ -134,13 +111,11 @@ TEST(PageLifecycle, LinkIsPercentEncodedForTheQueryBeforeLoading) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
-        Launched app;
-        const auto loadsBefore = app.loads();
-        const auto logBefore = app.device.log().lines().size();
-        app.postLink(c.link);
+        LaunchedApp app;
+        postLink(app, c.link);
         app.device.mainQueue().runUntilIdle();
-        EXPECT_EQ(app.device.log().linesFrom(logBefore), (Lines{kForeground, std::string("link : ") + c.link}));
-        EXPECT_EQ(app.loadedFrom(loadsBefore), Lines{c.loaded});
+        EXPECT_EQ(app.lines(), (Lines{kForeground, std::string("link : ") + c.link}));
+        EXPECT_EQ(app.loaded(), Lines{c.loaded});
     }
 }
 
@@ -168,23 +143,16 @@ TEST(PageLifecycle, OnlyTheServicesOwnPagesAreLoadedFromALink) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
-        SimDevice device;
-        device.settings().cookieDomain = c.cookieDomain;
-        ASSERT_TRUE(device.launch());
-        device.mainQueue().runUntilIdle();
-        auto& web = *device.webView();
-        const auto loadsBefore = web.loadedRequests().size();
-        const auto logBefore = device.log().lines().size();
-
-        device.notificationCenter().postNotificationName(kForeground, nullptr, nlohmann::json{{"url", c.link}});
-        device.mainQueue().runUntilIdle();
+        LaunchedApp app({.cookieDomain = c.cookieDomain});
+        postLink(app, c.link);
+        app.device.mainQueue().runUntilIdle();
 
         Lines expectedLines = {kForeground, std::string("link : ") + c.link};
         if (c.refused) expectedLines.push_back(*c.refused);
-        EXPECT_EQ(device.log().linesFrom(logBefore), expectedLines);
-        ASSERT_EQ(web.loadedRequests().size(), loadsBefore + (c.refused ? 0u : 1u));
+        EXPECT_EQ(app.lines(), expectedLines);
+        ASSERT_EQ(app.loaded().size(), c.refused ? 0u : 1u);
         if (!c.refused) {
-            EXPECT_EQ(web.loadedRequests().back().url, platform::URL::fromString(c.link));
+            EXPECT_EQ(app.web->loadedRequests().back().url, platform::URL::fromString(c.link));
         }
     }
 }
@@ -204,27 +172,23 @@ TEST(PageLifecycle, NotificationWithoutATextLinkIsIgnoredAfterItsLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Launched app;
-        const auto loadsBefore = app.loads();
-        const auto logBefore = app.device.log().lines().size();
-        app.post(c.userInfo);
+        LaunchedApp app;
+        post(app, c.userInfo);
         app.device.mainQueue().runUntilIdle();
-        EXPECT_EQ(app.device.log().linesFrom(logBefore), Lines{kForeground});
-        EXPECT_EQ(app.loads(), loadsBefore);
+        EXPECT_EQ(app.lines(), Lines{kForeground});
+        EXPECT_EQ(app.loaded(), Lines{});
     }
 }
 
 TEST(PageLifecycle, LinkThatIsNotAURLAfterEncodingLoadsNothing) {
     for (const char* link : {"", "http://m.vantorell.kr:port/", "1a:b"}) {
         SCOPED_TRACE(link);
-        Launched app;
-        const auto loadsBefore = app.loads();
-        const auto logBefore = app.device.log().lines().size();
-        app.postLink(link);
+        LaunchedApp app;
+        postLink(app, link);
         app.device.mainQueue().runUntilIdle();
-        EXPECT_EQ(app.loads(), loadsBefore);
+        EXPECT_EQ(app.loaded(), Lines{});
         // The two lines, then one diagnostic.
-        const auto lines = app.device.log().linesFrom(logBefore);
+        const auto lines = app.lines();
         ASSERT_EQ(lines.size(), 3u);
         EXPECT_EQ(lines[0], kForeground);
         EXPECT_EQ(lines[1], std::string("link : ") + link);
@@ -232,18 +196,18 @@ TEST(PageLifecycle, LinkThatIsNotAURLAfterEncodingLoadsNothing) {
 }
 
 TEST(PageLifecycle, FailedNavigationIsOnlyLoggedAndProvisionalFailureIsNotHandled) {
-    Launched app;
-    auto& web = *app.device.webView();
+    LaunchedApp app;
+    auto& web = *app.web;
     const auto journalBefore = web.journal().size();
-    const auto logBefore = app.device.log().lines().size();
 
     web.failProvisionalNavigation(
         platform::Error{"NSURLErrorDomain", -1003, "A server with the specified hostname could not be found."});
-    EXPECT_EQ(app.device.log().lines().size(), logBefore);
+    app.device.mainQueue().runUntilIdle();
+    EXPECT_EQ(app.lines(), Lines{});
 
     web.failNavigation(platform::Error{"NSURLErrorDomain", -1009, "The Internet connection appears to be offline."});
     app.device.mainQueue().runUntilIdle();
-    EXPECT_EQ(app.device.log().linesFrom(logBefore),
+    EXPECT_EQ(app.lines(),
               Lines{"webview did fail load with error: The Internet connection appears to be offline."});
     // No reload, load or script: the page is not told.
     EXPECT_EQ(web.journal().size(), journalBefore);

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "launched_app.h"
 #include "platform/alert_controller.h"
 #include "platform/image_picker.h"
-#include "platform/sim/sim_device.h"
 
 namespace {
 
 using platform::ImagePickerController;
 using platform::PickerInfo;
-using sim::SimDevice;
-using Lines = std::vector<std::string>;
+using app_test::LaunchedApp;
+using app_test::Lines;
 
 // The engine's own picker delegate: records what reaches it, and which
 // delegate the picker had when it did.
@@ -43,45 +43,38 @@ public:
     std::vector<std::shared_ptr<ImagePickerController>> cancels;
 };
 
-struct Launched {
-    Launched() {
-        EXPECT_TRUE(device.launch());
-        device.mainQueue().runUntilIdle();
-    }
-    // A picker the engine made, with its delegate installed, presented through the controller.
-    std::shared_ptr<ImagePickerController> presentPicker(const std::shared_ptr<EngineDelegate>& delegate) {
-        auto picker = std::make_shared<ImagePickerController>();
-        if (delegate) picker->setDelegate(delegate);
-        device.controller()->presentViewController(picker, true, nullptr);
-        return picker;
-    }
-    std::size_t logMark() { return device.log().lines().size(); }
-    std::shared_ptr<platform::ImagePickerControllerDelegate> controllerAsDelegate() {
-        return device.controller();
-    }
+// A picker the engine made, with its delegate installed, presented through the controller.
+std::shared_ptr<ImagePickerController> presentPicker(LaunchedApp& app,
+                                                     const std::shared_ptr<EngineDelegate>& delegate) {
+    auto picker = std::make_shared<ImagePickerController>();
+    if (delegate) picker->setDelegate(delegate);
+    app.controller->presentViewController(picker, true, nullptr);
+    return picker;
+}
 
-    SimDevice device;
-};
+std::shared_ptr<platform::ImagePickerControllerDelegate> controllerAsDelegate(LaunchedApp& app) {
+    return app.controller;
+}
 
 std::shared_ptr<platform::Image> image(const std::string& name) { return std::make_shared<sim::SimImage>(name); }
 
 std::vector<unsigned char> bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 TEST(PhotoPicking, PresentingAnythingButAPickerLogsOnceAndChangesNothing) {
-    Launched app;
+    LaunchedApp app;
     auto engine = std::make_shared<EngineDelegate>();
-    auto picker = app.presentPicker(engine);
+    auto picker = presentPicker(app, engine);
     auto controller = app.device.controller();
 
     for (bool withCompletion : {false, true}) {
         SCOPED_TRACE(withCompletion);
         auto alert = platform::AlertController::alertControllerWithTitle(std::nullopt, "m",
                                                                          platform::AlertControllerStyle::alert);
-        const std::size_t mark = app.logMark();
+        app.mark();
         int completions = 0;
         controller->presentViewController(alert, false, withCompletion ? std::function<void()>([&] { ++completions; })
                                                                        : nullptr);
-        EXPECT_EQ(app.device.log().linesFrom(mark), Lines{"present! " + alert->description()});
+        EXPECT_EQ(app.lines(), Lines{"present! " + alert->description()});
         const auto& shown = app.device.presenter().presentations().back();
         EXPECT_EQ(shown.controller, alert);
         EXPECT_FALSE(shown.animated);
@@ -93,14 +86,14 @@ TEST(PhotoPicking, PresentingAnythingButAPickerLogsOnceAndChangesNothing) {
 }
 
 TEST(PhotoPicking, APresentedPickerGetsTheControllerAsItsDelegate) {
-    Launched app;
+    LaunchedApp app;
     auto controller = app.device.controller();
     auto engine = std::make_shared<EngineDelegate>();
-    const std::size_t mark = app.logMark();
-    auto picker = app.presentPicker(engine);
+    app.mark();
+    auto picker = presentPicker(app, engine);
 
-    EXPECT_EQ(app.device.log().linesFrom(mark), (Lines{"present! " + picker->description(), "present imagePicker"}));
-    EXPECT_EQ(picker->delegate(), app.controllerAsDelegate());
+    EXPECT_EQ(app.lines(), (Lines{"present! " + picker->description(), "present imagePicker"}));
+    EXPECT_EQ(picker->delegate(), controllerAsDelegate(app));
     EXPECT_EQ(controller->imagePickerController, picker);
     EXPECT_EQ(controller->previmagePickerController, engine);
     ASSERT_FALSE(app.device.presenter().presentations().empty());
@@ -133,17 +126,17 @@ TEST(PhotoPicking, AResultGainsAJpegFileOnlyWhenItHasAnImageAndNoURL) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Launched app;
+        LaunchedApp app;
         app.device.imageCodec().setFailJpeg(c.failJpeg);
         const std::string uuid = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
         app.device.random().queueUUID(uuid);
         auto engine = std::make_shared<EngineDelegate>();
-        auto picker = app.presentPicker(engine);
-        const std::size_t mark = app.logMark();
+        auto picker = presentPicker(app, engine);
+        app.mark();
 
         picker->finishPickingMediaWithInfo(c.info);
 
-        const Lines lines = app.device.log().linesFrom(mark);
+        const Lines lines = app.lines();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines[0], "complete! " + platform::describePickerInfo(c.info));
         ASSERT_EQ(engine->finishes.size(), 1u);
@@ -176,15 +169,15 @@ TEST(PhotoPicking, AResultGainsAJpegFileOnlyWhenItHasAnImageAndNoURL) {
 }
 
 TEST(PhotoPicking, EachPickGetsAFreshUUIDNameAndEachPickerReplacesTheFields) {
-    Launched app;
+    LaunchedApp app;
     auto controller = app.device.controller();
     const std::regex uuidJpeg("/sim/tmp/[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.jpeg");
     auto firstEngine = std::make_shared<EngineDelegate>();
-    auto first = app.presentPicker(firstEngine);
+    auto first = presentPicker(app, firstEngine);
     first->finishPickingMediaWithInfo({{platform::UIImagePickerControllerOriginalImage, image("a")}});
 
     auto secondEngine = std::make_shared<EngineDelegate>();
-    auto second = app.presentPicker(secondEngine);
+    auto second = presentPicker(app, secondEngine);
     EXPECT_EQ(controller->imagePickerController, second);
     EXPECT_EQ(controller->previmagePickerController, secondEngine);
     EXPECT_EQ(first->delegate(), firstEngine);
@@ -202,29 +195,29 @@ TEST(PhotoPicking, EachPickGetsAFreshUUIDNameAndEachPickerReplacesTheFields) {
 }
 
 TEST(PhotoPicking, ACancelIsHandedOnWithTheSamePicker) {
-    Launched app;
+    LaunchedApp app;
     auto engine = std::make_shared<EngineDelegate>();
-    auto picker = app.presentPicker(engine);
-    const std::size_t mark = app.logMark();
+    auto picker = presentPicker(app, engine);
+    app.mark();
     picker->cancel();
     EXPECT_EQ(engine->cancels, std::vector<std::shared_ptr<ImagePickerController>>{picker});
     EXPECT_EQ(picker->delegate(), engine);
     EXPECT_TRUE(engine->finishes.empty());
-    EXPECT_EQ(app.logMark(), mark);
+    EXPECT_EQ(app.lines(), Lines{});
 }
 
 TEST(PhotoPicking, WithoutAPreviousDelegateNothingIsHandedOn) {
-    Launched app;
+    LaunchedApp app;
     auto controller = app.device.controller();
     auto engine = std::make_shared<EngineDelegate>();
     // An earlier picker leaves a delegate in the field; this one has none.
-    app.presentPicker(engine);
-    auto picker = app.presentPicker(nullptr);
+    presentPicker(app, engine);
+    auto picker = presentPicker(app, nullptr);
     EXPECT_EQ(controller->previmagePickerController, nullptr);
 
     picker->finishPickingMediaWithInfo({{platform::UIImagePickerControllerOriginalImage, image("a")}});
     picker->cancel();
-    EXPECT_EQ(picker->delegate(), app.controllerAsDelegate());
+    EXPECT_EQ(picker->delegate(), controllerAsDelegate(app));
     EXPECT_TRUE(engine->finishes.empty());
     EXPECT_TRUE(engine->cancels.empty());
 }
@@ -232,11 +225,11 @@ TEST(PhotoPicking, WithoutAPreviousDelegateNothingIsHandedOn) {
 TEST(PhotoPicking, APreviousDelegateThatDoesNotAnswerIsNotCalledButGetsItsRoleBack) {
     for (bool cancelling : {false, true}) {
         SCOPED_TRACE(cancelling);
-        Launched app;
+        LaunchedApp app;
         auto engine = std::make_shared<EngineDelegate>();
         engine->answersFinish = false;
         engine->answersCancel = false;
-        auto picker = app.presentPicker(engine);
+        auto picker = presentPicker(app, engine);
         if (cancelling) {
             picker->cancel();
         } else {
@@ -249,9 +242,9 @@ TEST(PhotoPicking, APreviousDelegateThatDoesNotAnswerIsNotCalledButGetsItsRoleBa
 }
 
 TEST(PhotoPicking, APickerPresentedAgainStillHandsEachPickOnOnce) {
-    Launched app;
+    LaunchedApp app;
     auto engine = std::make_shared<EngineDelegate>();
-    auto picker = app.presentPicker(engine);
+    auto picker = presentPicker(app, engine);
     app.device.controller()->presentViewController(picker, true, nullptr);
     EXPECT_EQ(app.device.controller()->previmagePickerController, engine);
     picker->finishPickingMediaWithInfo({{platform::UIImagePickerControllerOriginalImage, image("a")}});

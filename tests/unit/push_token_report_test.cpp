@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "bridge_fixture.h"
+#include "launched_app.h"
 #include "web/push_token_report.h"
 
 namespace {
 
-using bridge_test::Bridge;
-using bridge_test::Lines;
+using app_test::Bridge;
+using app_test::Lines;
 using Texts = std::vector<std::string>;
 
 TEST(PushTokenReport, OneMessageOneEvaluationASecondLater) {
@@ -20,11 +20,11 @@ TEST(PushTokenReport, OneMessageOneEvaluationASecondLater) {
     EXPECT_EQ(app.scripts(), Texts{});
     app.device.mainQueue().advance(0.001);
     EXPECT_EQ(app.scripts(), Texts{"onFcmInfoSuccess('')"});
-    app.device.mainQueue().advance(5.0);
+    app_test::runUntilEmpty(app.device.mainQueue());
     EXPECT_EQ(app.scripts().size(), 1u);
     EXPECT_EQ(app.lines(), Lines{" call message getFcmInfo"});
 
-    app.webView().resolveScript(*app.script("onFcmInfoSuccess('')"));
+    app.web->resolveScript(*app.script("onFcmInfoSuccess('')"));
     app.device.mainQueue().runUntilIdle();
     EXPECT_EQ(app.lines(), (Lines{" call message getFcmInfo", "getFcmInfo Error nil", "token : "}));
 }
@@ -41,9 +41,9 @@ TEST(PushTokenReport, EachMessageGetsItsOwnReportAndErrorsAreOnlyLogged) {
     app.device.mainQueue().advance(0.001);
     ASSERT_EQ(app.scripts(), (Texts{"onFcmInfoSuccess('')", "onFcmInfoSuccess('')"}));
 
-    app.webView().resolveScript(app.scriptsFrom, std::nullopt,
+    app.web->resolveScript(app.scriptsFrom, std::nullopt,
                                 platform::Error{"WKErrorDomain", 4, "ReferenceError: Can't find variable: onFcmInfoSuccess"});
-    app.webView().resolveScript(app.scriptsFrom + 1);
+    app.web->resolveScript(app.scriptsFrom + 1);
     app.device.mainQueue().runUntilIdle();
     EXPECT_EQ(app.lines(), (Lines{" call message getFcmInfo", " call message getFcmInfo",
                                   "getFcmInfo Error ReferenceError: Can't find variable: onFcmInfoSuccess", "token : ",
@@ -64,7 +64,7 @@ TEST(PushTokenReport, TheClientsTokenIsSentEscapedAndNeverLogged) {
         app.post("getFcmInfo", "");
         app.device.mainQueue().advance(1.0);
         ASSERT_EQ(app.scripts(), Texts{"onFcmInfoSuccess('" + written + "')"});
-        app.webView().resolveScript(app.scriptsFrom);
+        app.web->resolveScript(app.scriptsFrom);
         app.device.mainQueue().runUntilIdle();
         EXPECT_EQ(app.lines(), (Lines{" call message getFcmInfo", "getFcmInfo Error nil", "token : "}));
     }
@@ -74,14 +74,14 @@ TEST(PushTokenReport, NotEvaluatedWhenTheViewIsGoneOrHasLeftTheService) {
     Bridge app;
     app.device.pushClient().setToken("device-token");
     app.post("getFcmInfo", "");
-    app.webView().setCurrentURL(bridge_test::url("https://evil.example/"));
+    app.web->setCurrentURL(app_test::url("https://evil.example/"));
     app.device.mainQueue().advance(1.0);
     EXPECT_EQ(app.scripts(), Texts{});
     EXPECT_EQ(app.lines(), (Lines{" call message getFcmInfo",
                                   "getFcmInfo not answered: the page is now https://evil.example:443"}));
 
     auto gone = std::make_shared<sim::SimWebView>(app.device.mainQueue());
-    gone->setCurrentURL(bridge_test::url(bridge_test::kServicePage));
+    gone->setCurrentURL(app_test::url(app_test::kServicePage));
     schedulePushTokenReport(app.device.context(), gone, "https://m.vantorell.kr/");
     gone.reset();
     app.device.mainQueue().advance(1.0);

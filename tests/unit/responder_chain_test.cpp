@@ -4,25 +4,18 @@
 #include <memory>
 #include <string>
 
+#include "launched_app.h"
 #include "platform/image_picker.h"
-#include "platform/sim/sim_device.h"
 #include "platform/sim/sim_view.h"
 #include "platform/view_controller_base.h"
 
 namespace {
 
 using platform::viewControllerForView;
-
-struct Launched {
-    Launched() {
-        EXPECT_TRUE(device.launch());
-        device.mainQueue().runUntilIdle();
-    }
-    sim::SimDevice device;
-};
+using app_test::LaunchedApp;
 
 TEST(ResponderChain, EveryViewInTheScreensHierarchyFindsItsController) {
-    Launched launched;
+    LaunchedApp launched;
     const auto controller = launched.device.controller();
     ASSERT_TRUE(controller);
     const std::shared_ptr<platform::ViewControllerBase> expected = controller;
@@ -38,7 +31,7 @@ TEST(ResponderChain, EveryViewInTheScreensHierarchyFindsItsController) {
 }
 
 TEST(ResponderChain, AViewOutsideAnyControllersHierarchyFindsNone) {
-    Launched launched;
+    LaunchedApp launched;
     EXPECT_EQ(viewControllerForView(nullptr), nullptr);
     EXPECT_EQ(viewControllerForView(std::make_shared<sim::SimView>()->asView()), nullptr);
 
@@ -48,7 +41,7 @@ TEST(ResponderChain, AViewOutsideAnyControllersHierarchyFindsNone) {
 }
 
 TEST(ResponderChain, APickerPresentedThroughTheFoundControllerReachesItsOverride) {
-    Launched launched;
+    LaunchedApp launched;
     const auto found = viewControllerForView(launched.device.webView());
     ASSERT_TRUE(found);
     auto picker = std::make_shared<platform::ImagePickerController>();

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "launched_app.h"
 #include "platform/sim/sim_device.h"
 
 namespace {
 
+using app_test::kBridgeNames;
 using sim::SimDevice;
 using sim::SimWebView;
 
@@ -17,9 +19,6 @@ constexpr const char* kViewportScript =
     "initial-scale=1.0, maximum-scale=1.0, user-scalable=no';var head = "
     "document.getElementsByTagName('head')[0];head.appendChild(meta);";
 
-const std::vector<std::string> kBridgeNames{"call",          "pop",          "getFcmInfo",   "DownloadFile",
-                                            "saveLoginInfo", "getLoginInfo", "fcmSubscribe", "rewardCall"};
-
 void resolvePending(SimWebView& webView, const std::string& source, const platform::ScriptResult& result,
                     const std::optional<platform::Error>& error = std::nullopt) {
     const auto index = webView.findPendingScript(source);
@@ -27,20 +26,12 @@ void resolvePending(SimWebView& webView, const std::string& source, const platfo
     webView.resolveScript(*index, result, error);
 }
 
-class Configuration : public ::testing::Test {
+class Configuration : public ::testing::Test, protected app_test::LaunchedApp {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(device.launch());
-        device.mainQueue().runUntilIdle();
-        controller = device.controller();
-        webView = device.webView();
         ASSERT_NE(controller, nullptr);
-        ASSERT_NE(webView, nullptr);
+        ASSERT_NE(web, nullptr);
     }
-
-    SimDevice device;
-    std::shared_ptr<ViewController> controller;
-    std::shared_ptr<SimWebView> webView;
 };
 
 TEST_F(Configuration, ViewLoadingConfiguresTheWebViewInOrder) {
@@ -58,56 +49,56 @@ TEST_F(Configuration, ViewLoadingConfiguresTheWebViewInOrder) {
                                         "evaluateJavaScript(document.cookie;)",
                                         "loadRequest(https://m.vantorell.kr/)",
                                     });
-    EXPECT_EQ(webView->journal(), expected);
+    EXPECT_EQ(web->journal(), expected);
 
-    EXPECT_EQ(webView->uiDelegate().get(), static_cast<platform::UIDelegate*>(controller.get()));
-    EXPECT_EQ(webView->navigationDelegate().get(), static_cast<platform::NavigationDelegate*>(controller.get()));
-    const auto& registrations = webView->simUserContentController().handlerRegistrations();
+    EXPECT_EQ(web->uiDelegate().get(), static_cast<platform::UIDelegate*>(controller.get()));
+    EXPECT_EQ(web->navigationDelegate().get(), static_cast<platform::NavigationDelegate*>(controller.get()));
+    const auto& registrations = web->simUserContentController().handlerRegistrations();
     ASSERT_EQ(registrations.size(), kBridgeNames.size());
     for (const auto& registration : registrations) {
         EXPECT_EQ(registration.handler.get(), static_cast<platform::ScriptMessageHandler*>(controller.get()));
     }
     EXPECT_EQ(device.httpCookieStorage().policiesSet(),
               std::vector<platform::HTTPCookieAcceptPolicy>{platform::HTTPCookieAcceptPolicy::always});
-    EXPECT_EQ(controller->webview.lock(), webView);
+    EXPECT_EQ(controller->webview.lock(), web);
     EXPECT_EQ(controller->splash.lock(), device.splash());
     EXPECT_EQ(device.notificationCenter().observerCount(platform::kApplicationWillResignActiveNotification), 1u);
     EXPECT_EQ(device.notificationCenter().observerCount(platform::kApplicationWillEnterForegroundNotification), 1u);
 }
 
 TEST_F(Configuration, ViewportScriptPreferencesAndContentMode) {
-    const auto& scripts = webView->simUserContentController().userScripts();
+    const auto& scripts = web->simUserContentController().userScripts();
     ASSERT_EQ(scripts.size(), 1u);
     EXPECT_EQ(scripts[0].source, kViewportScript);
     EXPECT_EQ(scripts[0].source.size(), 232u);
     EXPECT_EQ(scripts[0].injectionTime, platform::UserScriptInjectionTime::atDocumentEnd);
     EXPECT_TRUE(scripts[0].forMainFrameOnly);
 
-    const auto& preferences = webView->simConfiguration().preferencesSet();
+    const auto& preferences = web->simConfiguration().preferencesSet();
     ASSERT_EQ(preferences.size(), 1u);
     EXPECT_TRUE(preferences[0].javaScriptEnabled);
     EXPECT_TRUE(preferences[0].javaScriptCanOpenWindowsAutomatically);
-    EXPECT_EQ(webView->configuration().defaultWebpagePreferences().preferredContentMode,
+    EXPECT_EQ(web->configuration().defaultWebpagePreferences().preferredContentMode,
               platform::ContentMode::mobile);
-    EXPECT_EQ(webView->simScrollView().bounces(), std::optional<bool>(false));
-    EXPECT_EQ(webView->allowsBackForwardNavigationGestures(), std::optional<bool>(true));
+    EXPECT_EQ(web->simScrollView().bounces(), std::optional<bool>(false));
+    EXPECT_EQ(web->allowsBackForwardNavigationGestures(), std::optional<bool>(true));
 }
 
 TEST_F(Configuration, BaseURLLoadsWithoutWaitingForTheUserAgent) {
-    ASSERT_EQ(webView->loadedRequests().size(), 1u);
-    const auto& request = webView->loadedRequests()[0];
+    ASSERT_EQ(web->loadedRequests().size(), 1u);
+    const auto& request = web->loadedRequests()[0];
     ASSERT_TRUE(request.url.has_value());
     EXPECT_EQ(request.url->absoluteString(), "https://m.vantorell.kr/");
     EXPECT_EQ(request.timeoutInterval, 60.0);
     EXPECT_EQ(request.cachePolicy, platform::URLRequestCachePolicy::useProtocolCachePolicy);
-    EXPECT_FALSE(webView->customUserAgent().has_value());
+    EXPECT_FALSE(web->customUserAgent().has_value());
 
-    resolvePending(*webView, "navigator.userAgent", nlohmann::json("Mozilla/5.0 (iPhone) AppleWebKit/605.1.15"));
-    EXPECT_FALSE(webView->customUserAgent().has_value()) << "the completion arrives on the main queue";
+    resolvePending(*web, "navigator.userAgent", nlohmann::json("Mozilla/5.0 (iPhone) AppleWebKit/605.1.15"));
+    EXPECT_FALSE(web->customUserAgent().has_value()) << "the completion arrives on the main queue";
     device.mainQueue().runUntilIdle();
-    EXPECT_EQ(webView->customUserAgent(),
+    EXPECT_EQ(web->customUserAgent(),
               std::optional<std::string>("Mozilla/5.0 (iPhone) AppleWebKit/605.1.15 Mobile/15E148 VantorellKR_IOS_APP"));
-    EXPECT_EQ(webView->loadedRequests().size(), 1u);
+    EXPECT_EQ(web->loadedRequests().size(), 1u);
 }
 
 TEST(ConfigurationBaseURL, CharactersOutsideTheQueryAllowedSetAreEncoded) {
@@ -165,7 +156,7 @@ TEST(ConfigurationUserAgent, ComposesTheEnginesAgentWithTheSuffix) {
 TEST_F(Configuration, TimedStepsRunAtOneAndTwoSecondsWhateverThePageDoes) {
     const auto splash = device.splash();
     ASSERT_NE(splash, nullptr);
-    webView->failProvisionalNavigation(platform::Error{"NSURLErrorDomain", -1009, "offline"});
+    web->failProvisionalNavigation(platform::Error{"NSURLErrorDomain", -1009, "offline"});
 
     device.mainQueue().advance(0.999);
     EXPECT_EQ(device.log().count("token : "), 0u);
@@ -177,17 +168,17 @@ TEST_F(Configuration, TimedStepsRunAtOneAndTwoSecondsWhateverThePageDoes) {
     device.mainQueue().advance(0.001);
     EXPECT_TRUE(splash->isHidden());
 
-    device.mainQueue().advance(60.0);
+    app_test::runUntilEmpty(device.mainQueue());
     EXPECT_EQ(device.log().count("token : "), 1u);
     EXPECT_TRUE(splash->isHidden());
 }
 
 TEST_F(Configuration, UnusedFieldsKeepTheirInitialValues) {
-    for (const auto& name : kBridgeNames) webView->postScriptMessage(name, nlohmann::json("x"));
-    webView->finishNavigation();
+    for (const auto& name : kBridgeNames) web->postScriptMessage(name, nlohmann::json("x"));
+    web->finishNavigation();
     device.notificationCenter().postNotificationName(platform::kApplicationWillResignActiveNotification, nullptr);
     device.notificationCenter().postNotificationName(platform::kApplicationWillEnterForegroundNotification, nullptr);
-    device.mainQueue().advance(3.0);
+    app_test::runUntilEmpty(device.mainQueue());
 
     EXPECT_FALSE(controller->action.has_value());
     EXPECT_TRUE(controller->isInit);
@@ -198,7 +189,7 @@ TEST_F(Configuration, UnusedFieldsKeepTheirInitialValues) {
 
 TEST_F(Configuration, OnPauseDoesNothing) {
     device.application().setApplicationIconBadgeNumber(4);
-    const auto journal = webView->journal();
+    const auto journal = web->journal();
     const auto lines = device.log().lines();
     const auto badges = device.application().badgeNumbersSet();
 
@@ -206,7 +197,7 @@ TEST_F(Configuration, OnPauseDoesNothing) {
                                                      &device.application());
     device.mainQueue().runUntilIdle();
 
-    EXPECT_EQ(webView->journal(), journal);
+    EXPECT_EQ(web->journal(), journal);
     EXPECT_EQ(device.log().lines(), lines);
     EXPECT_EQ(device.application().badgeNumbersSet(), badges);
     EXPECT_EQ(device.mainQueue().pendingCount(), 2u);  // only the two timed steps

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # build
-  cmake ninja-build g++ pkg-config libgtest-dev
+  cmake ninja-build g++ pkg-config libgtest-dev clang-format
   # core libraries
   nlohmann-json3-dev liburiparser-dev
   # Linux runtime

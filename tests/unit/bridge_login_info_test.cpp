@@ -81,7 +81,7 @@ TEST(LoginInfo, TheCompletionLogsNilOrTheError) {
     ASSERT_TRUE(first.has_value());
     app.web->resolveScript(*first, Json(nullptr));
     app.web->resolveScript(*first + 1, std::nullopt,
-                                platform::Error{"WKErrorDomain", 4, "A JavaScript exception occurred"});
+                           platform::Error{"WKErrorDomain", 4, "A JavaScript exception occurred"});
     app.device.mainQueue().runUntilIdle();
     EXPECT_EQ(app.lines(), (Lines{" call message getLoginInfo", " call message getLoginInfo", "onReceivedLoginInfo('",
                                   "onReceivedLoginInfo('", "onReceivedLoginInfo nil",

@@ -106,8 +106,8 @@ TEST(JavaScriptPanels, PromptAnswersWithTheFieldTextTheDefaultOrNothing) {
     struct Case {
         const char* name;
         std::optional<std::string> defaultText;
-        bool edit;                           // whether the user changes the field
-        std::optional<std::string> editedTo; // what the field then holds (absent: no text at all)
+        bool edit;                            // whether the user changes the field
+        std::optional<std::string> editedTo;  // what the field then holds (absent: no text at all)
         unsigned tapped;
         std::optional<std::string> expected;
     };

@@ -40,28 +40,28 @@ TEST(NamedFileDownload, DocumentGoesToTheShareSheetAfterStartAndComplete) {
 
     EXPECT_EQ(app.scripts(), (Lines{"onDownloadStart();", "onDownloadComplete();"}));
     EXPECT_EQ(app.ownLines(), (Lines{"name : report.pdf", "url : " + std::string(kFileURL),
-                                "file url  file:///sim/Documents/report.pdf", "other Download Complete"}));
+                                     "file url  file:///sim/Documents/report.pdf", "other Download Complete"}));
     ASSERT_EQ(app.device.presenter().presentations().size(), 1u);
     const auto& presentation = app.device.presenter().presentations()[0];
     EXPECT_TRUE(presentation.animated);
     EXPECT_FALSE(presentation.hasCompletion);
     const auto sheet = app.shareSheets().at(0);
     EXPECT_EQ(sheet->activityItems(), std::vector<platform::URL>{documentsFile("report.pdf")});
-    EXPECT_EQ(sheet->excludedActivityTypes(),
-              (Lines{"UIActivityTypePostToFlickr", "UIActivityTypePostToWeibo", "UIActivityTypeMessage",
-                     "UIActivityTypeMail", "UIActivityTypePrint", "UIActivityTypeCopyToPasteboard",
-                     "UIActivityTypeAssignToContact", "UIActivityTypeSaveToCameraRoll",
-                     "UIActivityTypeAddToReadingList", "UIActivityTypePostToVimeo",
-                     "UIActivityTypePostToTencentWeibo"}));
+    EXPECT_EQ(
+        sheet->excludedActivityTypes(),
+        (Lines{"UIActivityTypePostToFlickr", "UIActivityTypePostToWeibo", "UIActivityTypeMessage", "UIActivityTypeMail",
+               "UIActivityTypePrint", "UIActivityTypeCopyToPasteboard", "UIActivityTypeAssignToContact",
+               "UIActivityTypeSaveToCameraRoll", "UIActivityTypeAddToReadingList", "UIActivityTypePostToVimeo",
+               "UIActivityTypePostToTencentWeibo"}));
     EXPECT_TRUE(app.device.photoAlbum().checkedVideos().empty());
 }
 
 struct MarkerCase {
     const char* name;
     const char* storedAs;
-    bool isImage = false;          // the stored file decodes as an image
-    bool isVideo = false;          // the album takes it as a video
-    bool media = false;            // the marker test finds it
+    bool isImage = false;  // the stored file decodes as an image
+    bool isVideo = false;  // the album takes it as a video
+    bool media = false;    // the marker test finds it
     bool savedImage = false;
     bool checkedAsVideo = false;
     bool savedVideo = false;
@@ -84,28 +84,29 @@ const std::vector<MarkerCase> kMarkerCases = {
 };
 
 TEST(NamedFileDownload, MarkersDecideBetweenAlbumAndShareSheet) {
-    for (const auto& c : kMarkerCases) [&] {
-        SCOPED_TRACE(c.name);
-        LaunchedApp app({.settle = Settle::scripts});
-        const std::string stored = kDocuments + std::string(c.storedAs);
-        if (c.isImage) app.device.imageCodec().addImageFile(stored);
-        if (c.isVideo) app.device.photoAlbum().addCompatibleVideo(stored);
-        app.controller->downloadNamedFile(c.name, kFileURL);
-        finishLatest(app);
+    for (const auto& c : kMarkerCases)
+        [&] {
+            SCOPED_TRACE(c.name);
+            LaunchedApp app({.settle = Settle::scripts});
+            const std::string stored = kDocuments + std::string(c.storedAs);
+            if (c.isImage) app.device.imageCodec().addImageFile(stored);
+            if (c.isVideo) app.device.photoAlbum().addCompatibleVideo(stored);
+            app.controller->downloadNamedFile(c.name, kFileURL);
+            finishLatest(app);
 
-        const auto log = app.ownLines();
-        ASSERT_GE(log.size(), 4u);
-        EXPECT_EQ(log[2], "file url  " + documentsFile(c.storedAs).absoluteString());
-        EXPECT_EQ(log[3], c.media ? "image Download Complete" : "other Download Complete");
-        EXPECT_EQ(app.device.photoAlbum().savedImages().size(), c.savedImage ? 1u : 0u);
-        EXPECT_EQ(app.device.photoAlbum().checkedVideos(), c.checkedAsVideo ? Lines{stored} : Lines{});
-        EXPECT_EQ(app.device.photoAlbum().savedVideos(), c.savedVideo ? Lines{stored} : Lines{});
-        if (c.checkedAsVideo) {
-            EXPECT_EQ(log.back(), "imagePath " + stored);
-        }
-        EXPECT_EQ(app.shareSheets().size(), c.media ? 0u : 1u);
-        EXPECT_EQ(app.scripts(), (Lines{"onDownloadStart();", "onDownloadComplete();"}));
-    }();
+            const auto log = app.ownLines();
+            ASSERT_GE(log.size(), 4u);
+            EXPECT_EQ(log[2], "file url  " + documentsFile(c.storedAs).absoluteString());
+            EXPECT_EQ(log[3], c.media ? "image Download Complete" : "other Download Complete");
+            EXPECT_EQ(app.device.photoAlbum().savedImages().size(), c.savedImage ? 1u : 0u);
+            EXPECT_EQ(app.device.photoAlbum().checkedVideos(), c.checkedAsVideo ? Lines{stored} : Lines{});
+            EXPECT_EQ(app.device.photoAlbum().savedVideos(), c.savedVideo ? Lines{stored} : Lines{});
+            if (c.checkedAsVideo) {
+                EXPECT_EQ(log.back(), "imagePath " + stored);
+            }
+            EXPECT_EQ(app.shareSheets().size(), c.media ? 0u : 1u);
+            EXPECT_EQ(app.scripts(), (Lines{"onDownloadStart();", "onDownloadComplete();"}));
+        }();
 }
 
 TEST(NamedFileDownload, DestinationIsTheDecodedNameInDocumentsReplacingAnOldFile) {
@@ -116,8 +117,8 @@ TEST(NamedFileDownload, DestinationIsTheDecodedNameInDocumentsReplacingAnOldFile
     ASSERT_EQ(requests.size(), 2u);
     for (const auto& request : requests) {
         ASSERT_TRUE(request.destination);
-        const auto destination = (*request.destination)(platform::URL::fileURLWithPath("/sim/cache/x.tmp"),
-                                                         platform::HTTPURLResponse{});
+        const auto destination =
+            (*request.destination)(platform::URL::fileURLWithPath("/sim/cache/x.tmp"), platform::HTTPURLResponse{});
         EXPECT_EQ(destination.url.path(), "/sim/Documents/my file.pdf");
         EXPECT_TRUE(destination.createIntermediateDirectories);
         EXPECT_TRUE(destination.removePreviousFile);
@@ -125,16 +126,17 @@ TEST(NamedFileDownload, DestinationIsTheDecodedNameInDocumentsReplacingAnOldFile
 }
 
 TEST(NamedFileDownload, RefusedNamesStartNothingAndTellThePageItFailed) {
-    for (const char* name : {"", ".", "..", "a/..", "dir/", "bad%zz.pdf", "%FF.pdf", "nul%00.pdf"}) [&] {
-        SCOPED_TRACE(name);
-        LaunchedApp app({.settle = Settle::scripts});
-        app.controller->downloadNamedFile(name, kFileURL);
-        EXPECT_TRUE(app.device.httpClient().requests().empty());
-        EXPECT_EQ(app.scripts(), Lines{"onDownloadFail();"});
-        const auto log = app.ownLines();
-        ASSERT_EQ(log.size(), 3u);
-        EXPECT_EQ(log[2], "download refused: the name gives no usable file name");
-    }();
+    for (const char* name : {"", ".", "..", "a/..", "dir/", "bad%zz.pdf", "%FF.pdf", "nul%00.pdf"})
+        [&] {
+            SCOPED_TRACE(name);
+            LaunchedApp app({.settle = Settle::scripts});
+            app.controller->downloadNamedFile(name, kFileURL);
+            EXPECT_TRUE(app.device.httpClient().requests().empty());
+            EXPECT_EQ(app.scripts(), Lines{"onDownloadFail();"});
+            const auto log = app.ownLines();
+            ASSERT_EQ(log.size(), 3u);
+            EXPECT_EQ(log[2], "download refused: the name gives no usable file name");
+        }();
 }
 
 TEST(NamedFileDownload, ProgressLinesAreWholePercentsTruncated) {
@@ -143,7 +145,7 @@ TEST(NamedFileDownload, ProgressLinesAreWholePercentsTruncated) {
     for (const double fraction : {0.005, 0.257, 0.999, 1.0}) app.device.httpClient().reportProgress(0, fraction);
     app.device.mainQueue().runUntilIdle();
     EXPECT_EQ(app.ownLines(), (Lines{"name : report.pdf", "url : " + std::string(kFileURL), "progress: 0",
-                                "progress: 25", "progress: 99", "progress: 100"}));
+                                     "progress: 25", "progress: 99", "progress: 100"}));
 }
 
 TEST(NamedFileDownload, FailureTellsThePageAndHandsNothingOff) {
@@ -174,8 +176,8 @@ struct LinkedDownload : LaunchedApp {
         device.application().installHandlerForScheme("https");
         action.request.url = platform::URL::fromString("https://m.site.test/fileDownload?id=7");
         action.request.timeoutInterval = 15.0;
-        controller->decidePolicyForNavigationAction(web, action, {},
-                                                    [](platform::NavigationActionPolicy, const platform::WebpagePreferences&) {});
+        controller->decidePolicyForNavigationAction(
+            web, action, {}, [](platform::NavigationActionPolicy, const platform::WebpagePreferences&) {});
         mark();
     }
     platform::NavigationAction action;
@@ -197,15 +199,15 @@ TEST(LinkedFileDownload, SecondFetchStoresUnderTheSuggestedNameAndLogsNoCookieVa
     platform::HTTPURLResponse second;
     second.statusCode = 200;
     second.suggestedFilename = "annual%20report.pdf";
-    second.headerFields = {{"Content-Type", "application/pdf"}, {"set-cookie", "PHPSESSID=s3cr3t"},
-                           {"Set-Cookie2", "old=s3cr3t2"}};
+    second.headerFields = {
+        {"Content-Type", "application/pdf"}, {"set-cookie", "PHPSESSID=s3cr3t"}, {"Set-Cookie2", "old=s3cr3t2"}};
     finishLatest(app, second);
 
-    EXPECT_EQ(app.ownLines(), (Lines{"response.fileURL?.pathExtension pdf",
-                                "response.response?.suggestedFilename annual%20report.pdf",
-                                "response.response?.headers [Content-Type: application/pdf, set-cookie: (not logged), "
-                                "Set-Cookie2: (not logged)]",
-                                "path/sim/Documents/annual report.pdf", kEnded}));
+    EXPECT_EQ(app.ownLines(),
+              (Lines{"response.fileURL?.pathExtension pdf", "response.response?.suggestedFilename annual%20report.pdf",
+                     "response.response?.headers [Content-Type: application/pdf, set-cookie: (not logged), "
+                     "Set-Cookie2: (not logged)]",
+                     "path/sim/Documents/annual report.pdf", kEnded}));
     EXPECT_FALSE(app.device.log().anyLineContains("s3cr3t"));
     const auto sheets = app.shareSheets();
     ASSERT_EQ(sheets.size(), 1u);
@@ -247,16 +249,16 @@ TEST(LinkedFileDownload, FailureLogsItsEndAtOnceAndTheScriptOutcomeLater) {
     app.device.httpClient().fail(1, platform::Error{"HTTP", 500, "Internal Server Error"});
     app.device.mainQueue().runUntilIdle();
     EXPECT_EQ(app.ownLines(), (Lines{"response.fileURL?.pathExtension nil", "response.response?.suggestedFilename nil",
-                                kFailed, kEnded}));
+                                     kFailed, kEnded}));
     EXPECT_EQ(app.scripts(), Lines{"onDownloadFail();"});
     EXPECT_TRUE(app.device.presenter().presentations().empty());
 
     app.web->resolveScript(*app.web->findPendingScript("onDownloadFail();"), std::nullopt,
                            platform::Error{"WKErrorDomain", 4, "A JavaScript exception occurred"});
     app.device.mainQueue().runUntilIdle();
-    EXPECT_EQ(app.ownLines(), (Lines{"response.fileURL?.pathExtension nil", "response.response?.suggestedFilename nil",
-                                kFailed, kEnded, "onDownloadFail data nil",
-                                "onDownloadFail error A JavaScript exception occurred"}));
+    EXPECT_EQ(app.ownLines(),
+              (Lines{"response.fileURL?.pathExtension nil", "response.response?.suggestedFilename nil", kFailed, kEnded,
+                     "onDownloadFail data nil", "onDownloadFail error A JavaScript exception occurred"}));
 }
 
 TEST(LinkedFileDownload, RefusedSuggestedNameStartsNoSecondFetch) {
@@ -274,7 +276,8 @@ TEST(LinkedFileDownload, BothFetchesSendTheRequestAsTheEngineGaveIt) {
     app.device.application().installHandlerForScheme("https");
     platform::NavigationAction action;
     action.request.url = platform::URL::fromString("https://m.site.test/board/fileDownload?id=7");
-    action.request.headerFields = {{"Referer", "https://m.site.test/board/7"}, {"Accept-Language", "ko-KR"},
+    action.request.headerFields = {{"Referer", "https://m.site.test/board/7"},
+                                   {"Accept-Language", "ko-KR"},
                                    {"X-Requested-With", "com.example.member"}};
     action.request.httpBody = std::vector<unsigned char>{'i', 'd', '=', '7'};
     app.controller->decidePolicyForNavigationAction(
@@ -345,10 +348,10 @@ TEST(EngineLinkedDownload, OnePostStoredUnderTheServersNameWithTheLinkedLinesAnd
     EXPECT_FALSE(app.controller->fileDestinationURL);
     app.download->finish();
 
-    EXPECT_EQ(app.ownLines(), (Lines{"response.fileURL?.pathExtension pdf",
-                                "response.response?.suggestedFilename annual%20report.pdf",
-                                "response.response?.headers [Content-Type: application/pdf, Set-Cookie: (not logged)]",
-                                "path/sim/Documents/annual report.pdf", kEnded}));
+    EXPECT_EQ(app.ownLines(),
+              (Lines{"response.fileURL?.pathExtension pdf", "response.response?.suggestedFilename annual%20report.pdf",
+                     "response.response?.headers [Content-Type: application/pdf, Set-Cookie: (not logged)]",
+                     "path/sim/Documents/annual report.pdf", kEnded}));
     EXPECT_FALSE(app.device.log().anyLineContains("s3cr3t"));
     EXPECT_EQ(app.scripts(), Lines{"onDownloadComplete();"});
     const auto sheets = app.shareSheets();
@@ -377,25 +380,26 @@ TEST(EngineLinkedDownload, FailureTellsThePageAndHandsNothingOff) {
     app.download->fail(platform::Error{"WebKitNetworkError", 302, "Load request cancelled"});
 
     EXPECT_EQ(app.ownLines(), (Lines{"response.fileURL?.pathExtension nil",
-                                "response.response?.suggestedFilename report.pdf", kFailed, kEnded}));
+                                     "response.response?.suggestedFilename report.pdf", kFailed, kEnded}));
     EXPECT_EQ(app.scripts(), Lines{"onDownloadFail();"});
     EXPECT_TRUE(app.device.presenter().presentations().empty());
     EXPECT_TRUE(app.device.photoAlbum().checkedVideos().empty());
 }
 
 TEST(EngineLinkedDownload, RefusedNameCancelsItAndTellsThePageOnce) {
-    for (const char* name : {"..", "a/..", "bad%zz.pdf"}) [&] {
-        SCOPED_TRACE(name);
-        EngineLinkedDownload app;
-        EXPECT_EQ(app.download->decideDestination(name, EngineLinkedDownload::responseNaming(name)), std::nullopt);
-        // The engine ends a download it was given no destination for as failed.
-        app.download->fail(platform::Error{"WebKitDownloadError", 400, "Download was cancelled by the user"});
+    for (const char* name : {"..", "a/..", "bad%zz.pdf"})
+        [&] {
+            SCOPED_TRACE(name);
+            EngineLinkedDownload app;
+            EXPECT_EQ(app.download->decideDestination(name, EngineLinkedDownload::responseNaming(name)), std::nullopt);
+            // The engine ends a download it was given no destination for as failed.
+            app.download->fail(platform::Error{"WebKitDownloadError", 400, "Download was cancelled by the user"});
 
-        EXPECT_EQ(app.ownLines(), (Lines{"download refused: the name gives no usable file name",
-                                    "download error Download was cancelled by the user"}));
-        EXPECT_EQ(app.scripts(), Lines{"onDownloadFail();"});
-        EXPECT_TRUE(app.device.presenter().presentations().empty());
-    }();
+            EXPECT_EQ(app.ownLines(), (Lines{"download refused: the name gives no usable file name",
+                                             "download error Download was cancelled by the user"}));
+            EXPECT_EQ(app.scripts(), Lines{"onDownloadFail();"});
+            EXPECT_TRUE(app.device.presenter().presentations().empty());
+        }();
 }
 
 TEST(EngineLinkedDownload, OverlappingDownloadsKeepTheirOwnPathAndFile) {

@@ -16,7 +16,8 @@ TEST(Launch, RunsTheLaunchSequenceAndShowsTheController) {
     SimDevice device;
     device.application().setApplicationIconBadgeNumber(5);
     // A refused authorization changes nothing.
-    device.userNotificationCenter().setAnswer(false, platform::Error{"UNErrorDomain", 1, "Notifications are not allowed"});
+    device.userNotificationCenter().setAnswer(false,
+                                              platform::Error{"UNErrorDomain", 1, "Notifications are not allowed"});
 
     ASSERT_TRUE(device.launch());
     device.mainQueue().runUntilIdle();
@@ -96,8 +97,8 @@ TEST(Launch, LaunchOptionsAreNotRead) {
 TEST(Launch, SceneConfigurationIsTheDefaultOneWithTheSessionsRole) {
     SimDevice device;
     AppDelegate delegate(device.context());
-    for (const char* role : {"UIWindowSceneSessionRoleApplication",
-                             "UIWindowSceneSessionRoleExternalDisplayNonInteractive", ""}) {
+    for (const char* role :
+         {"UIWindowSceneSessionRoleApplication", "UIWindowSceneSessionRoleExternalDisplayNonInteractive", ""}) {
         const auto configuration = delegate.configurationForConnectingSceneSession(
             device.application(), platform::SceneSession{role}, platform::SceneConnectionOptions{});
         EXPECT_EQ(configuration.name, "Default Configuration");

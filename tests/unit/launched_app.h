@@ -91,9 +91,9 @@ struct LaunchedApp {
         controller = device.controller();
         if (launch.page) web->setCurrentURL(url(*launch.page));
         switch (launch.settle) {
-        case Settle::queue: device.mainQueue().runUntilIdle(); break;
-        case Settle::scripts: device.resolvePendingScripts(); break;
-        case Settle::timedSteps: device.mainQueue().advance(2.0); break;
+            case Settle::queue: device.mainQueue().runUntilIdle(); break;
+            case Settle::scripts: device.resolvePendingScripts(); break;
+            case Settle::timedSteps: device.mainQueue().advance(2.0); break;
         }
         mark();
     }

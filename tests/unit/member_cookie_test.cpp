@@ -39,8 +39,8 @@ std::vector<std::string> sources(const SimWebView& webView) {
 void resolveEverything(SimDevice& device) { device.resolvePendingScripts(); }
 
 TEST(MemberCookie, SetsTheKeptValueThenCapturesTheStoresCookieInOrder) {
-    SimDevice device(keptMemberID("kept-1", {{"PHPSESSID", "sess", "m.vantorell.kr", "/"},
-                                             {"MemberID", "fresh-2", ".vantorell.kr", "/"}}));
+    SimDevice device(keptMemberID(
+        "kept-1", {{"PHPSESSID", "sess", "m.vantorell.kr", "/"}, {"MemberID", "fresh-2", ".vantorell.kr", "/"}}));
     ASSERT_TRUE(device.launch());
     device.mainQueue().runUntilIdle();
     auto& webView = *device.webView();
@@ -58,7 +58,8 @@ TEST(MemberCookie, SetsTheKeptValueThenCapturesTheStoresCookieInOrder) {
     EXPECT_EQ(device.cookieStore().getAllCookiesCount(), 0);
 
     // A failed read-back still leads to the capture, and only once it has completed.
-    webView.resolveScript(*readBack, std::nullopt, platform::Error{"WKErrorDomain", 4, "A JavaScript exception occurred"});
+    webView.resolveScript(*readBack, std::nullopt,
+                          platform::Error{"WKErrorDomain", 4, "A JavaScript exception occurred"});
     EXPECT_EQ(device.cookieStore().getAllCookiesCount(), 0);
     device.mainQueue().runUntilIdle();
     EXPECT_EQ(device.cookieStore().getAllCookiesCount(), 1);
@@ -160,8 +161,8 @@ TEST(MemberCookie, ADomainThatIsNotAHostNameIsNeverPlacedInAScriptButTheCaptureS
         device.mainQueue().runUntilIdle();
 
         EXPECT_EQ(sources(*device.webView()), (std::vector<std::string>{"navigator.userAgent", kReadBack}));
-        EXPECT_EQ(device.log().lines(), (std::vector<std::string>{
-                                            "13 ver", "member cookie not set: the cookie domain is not a host name"}));
+        EXPECT_EQ(device.log().lines(),
+                  (std::vector<std::string>{"13 ver", "member cookie not set: the cookie domain is not a host name"}));
         resolveEverything(device);
         EXPECT_EQ(device.keychain().writes(), (Writes{{"MemberID", "fresh-2"}}));
         EXPECT_EQ(device.log().count(kSetLine), 0u);

@@ -10,12 +10,12 @@
 
 namespace {
 
-using platform::NavigationActionPolicy;
-using platform::NavigationResponsePolicy;
 using app_test::LaunchedApp;
 using app_test::Lines;
 using app_test::Settle;
 using app_test::sourcesFrom;
+using platform::NavigationActionPolicy;
+using platform::NavigationResponsePolicy;
 using sim::SimWebView;
 
 constexpr const char* kPrimaryHost = "apps.store.test";
@@ -53,8 +53,7 @@ Decided decide(WithPopup& app, const std::shared_ptr<platform::WebView>& asking,
     platform::WebpagePreferences preferences;
     preferences.preferredContentMode = platform::ContentMode::mobile;
     app.controller->decidePolicyForNavigationAction(
-        asking, action, preferences,
-        [&](NavigationActionPolicy policy, const platform::WebpagePreferences& answered) {
+        asking, action, preferences, [&](NavigationActionPolicy policy, const platform::WebpagePreferences& answered) {
             decided.policies.push_back(policy);
             decided.preferenceModes.push_back(answered.preferredContentMode);
             decided.scriptsAtDecision = app.web->evaluatedScripts().size();
@@ -93,122 +92,195 @@ struct RouteCase {
 };
 
 const std::vector<RouteCase> kRoutes = {
-    {.what = "download flag beats a mail link", .url = "mailto:a@b.test", .installedSchemes = {"mailto"},
-     .expected = NavigationActionPolicy::download, .shouldPerformDownload = true},
-    {.what = "download flag beats a store page", .url = "https://apps.store.test/app/x", .installedSchemes = {"https"},
-     .expected = NavigationActionPolicy::download, .shouldPerformDownload = true},
-    {.what = "fileDownload in the query", .url = "https://m.site.test/get?fileDownload=1",
-     .installedSchemes = {"https"}, .expected = NavigationActionPolicy::cancel, .startsFileDownload = true},
-    {.what = "fileDownload beats mail", .url = "mailto:a@b.test?subject=fileDownload", .installedSchemes = {"mailto"},
-     .expected = NavigationActionPolicy::cancel, .startsFileDownload = true},
-    {.what = "fileDownload beats a store host", .url = "https://apps.store.test/fileDownload",
-     .installedSchemes = {"https"}, .expected = NavigationActionPolicy::cancel, .startsFileDownload = true},
-    {.what = "fileDownload in other letter case is a page", .url = "https://m.site.test/FILEDOWNLOAD",
-     .installedSchemes = {"https"}, .expected = NavigationActionPolicy::allow},
-    {.what = "mail", .url = "mailto:a@b.test", .installedSchemes = {"mailto"},
-     .expected = NavigationActionPolicy::cancel, .openedWithCompletion = true},
-    {.what = "sms", .url = "sms:0100", .installedSchemes = {"sms"}, .expected = NavigationActionPolicy::cancel,
+    {.what = "download flag beats a mail link",
+     .url = "mailto:a@b.test",
+     .installedSchemes = {"mailto"},
+     .expected = NavigationActionPolicy::download,
+     .shouldPerformDownload = true},
+    {.what = "download flag beats a store page",
+     .url = "https://apps.store.test/app/x",
+     .installedSchemes = {"https"},
+     .expected = NavigationActionPolicy::download,
+     .shouldPerformDownload = true},
+    {.what = "fileDownload in the query",
+     .url = "https://m.site.test/get?fileDownload=1",
+     .installedSchemes = {"https"},
+     .expected = NavigationActionPolicy::cancel,
+     .startsFileDownload = true},
+    {.what = "fileDownload beats mail",
+     .url = "mailto:a@b.test?subject=fileDownload",
+     .installedSchemes = {"mailto"},
+     .expected = NavigationActionPolicy::cancel,
+     .startsFileDownload = true},
+    {.what = "fileDownload beats a store host",
+     .url = "https://apps.store.test/fileDownload",
+     .installedSchemes = {"https"},
+     .expected = NavigationActionPolicy::cancel,
+     .startsFileDownload = true},
+    {.what = "fileDownload in other letter case is a page",
+     .url = "https://m.site.test/FILEDOWNLOAD",
+     .installedSchemes = {"https"},
+     .expected = NavigationActionPolicy::allow},
+    {.what = "mail",
+     .url = "mailto:a@b.test",
+     .installedSchemes = {"mailto"},
+     .expected = NavigationActionPolicy::cancel,
      .openedWithCompletion = true},
-    {.what = "chat link", .url = "kakaolink://send?x=1", .installedSchemes = {"kakaolink"},
-     .expected = NavigationActionPolicy::cancel, .openedWithCompletion = true},
-    {.what = "capital MAILTO reaches the last rule", .url = "MAILTO:a@b.test", .installedSchemes = {"mailto"},
-     .expected = NavigationActionPolicy::cancel, .openedWithCompletion = false},
-    {.what = "primary store host", .url = "https://apps.store.test/app/id1", .installedSchemes = {"https"},
-     .expected = NavigationActionPolicy::cancel, .openedWithCompletion = false},
-    {.what = "secondary store host only in the query", .url = "https://m.site.test/?next=itunes.store.test",
-     .installedSchemes = {"https"}, .expected = NavigationActionPolicy::cancel, .openedWithCompletion = false},
-    {.what = "http page", .url = "http://m.site.test/", .installedSchemes = {"http"},
+    {.what = "sms",
+     .url = "sms:0100",
+     .installedSchemes = {"sms"},
+     .expected = NavigationActionPolicy::cancel,
+     .openedWithCompletion = true},
+    {.what = "chat link",
+     .url = "kakaolink://send?x=1",
+     .installedSchemes = {"kakaolink"},
+     .expected = NavigationActionPolicy::cancel,
+     .openedWithCompletion = true},
+    {.what = "capital MAILTO reaches the last rule",
+     .url = "MAILTO:a@b.test",
+     .installedSchemes = {"mailto"},
+     .expected = NavigationActionPolicy::cancel,
+     .openedWithCompletion = false},
+    {.what = "primary store host",
+     .url = "https://apps.store.test/app/id1",
+     .installedSchemes = {"https"},
+     .expected = NavigationActionPolicy::cancel,
+     .openedWithCompletion = false},
+    {.what = "secondary store host only in the query",
+     .url = "https://m.site.test/?next=itunes.store.test",
+     .installedSchemes = {"https"},
+     .expected = NavigationActionPolicy::cancel,
+     .openedWithCompletion = false},
+    {.what = "http page",
+     .url = "http://m.site.test/",
+     .installedSchemes = {"http"},
      .expected = NavigationActionPolicy::allow},
-    {.what = "https page", .url = "https://m.site.test/a", .installedSchemes = {"https"},
+    {.what = "https page",
+     .url = "https://m.site.test/a",
+     .installedSchemes = {"https"},
      .expected = NavigationActionPolicy::allow},
-    {.what = "tel from the main view", .url = "tel:0100", .installedSchemes = {"tel"},
-     .expected = NavigationActionPolicy::cancel, .openedWithCompletion = false},
+    {.what = "tel from the main view",
+     .url = "tel:0100",
+     .installedSchemes = {"tel"},
+     .expected = NavigationActionPolicy::cancel,
+     .openedWithCompletion = false},
     {.what = "no app opens it", .url = "tel:0100", .installedSchemes = {}, .expected = NavigationActionPolicy::allow},
-    {.what = "no app opens a store page", .url = "https://apps.store.test/app/id1", .installedSchemes = {},
+    {.what = "no app opens a store page",
+     .url = "https://apps.store.test/app/id1",
+     .installedSchemes = {},
      .expected = NavigationActionPolicy::allow},
-    {.what = "request without URL", .url = std::nullopt, .installedSchemes = {"https"},
+    {.what = "request without URL",
+     .url = std::nullopt,
+     .installedSchemes = {"https"},
      .expected = NavigationActionPolicy::allow},
-    {.what = "sub-frame fileDownload", .url = "https://m.site.test/fileDownload", .installedSchemes = {"https"},
-     .expected = NavigationActionPolicy::cancel, .startsFileDownload = true, .mainFrame = false},
-    {.what = "sub-frame page", .url = "https://m.site.test/frame", .installedSchemes = {"https"},
-     .expected = NavigationActionPolicy::allow, .mainFrame = false},
-    {.what = "POST fileDownload is the engine's", .url = "https://m.site.test/get?fileDownload=1",
-     .installedSchemes = {"https"}, .expected = NavigationActionPolicy::download, .method = "POST",
+    {.what = "sub-frame fileDownload",
+     .url = "https://m.site.test/fileDownload",
+     .installedSchemes = {"https"},
+     .expected = NavigationActionPolicy::cancel,
+     .startsFileDownload = true,
+     .mainFrame = false},
+    {.what = "sub-frame page",
+     .url = "https://m.site.test/frame",
+     .installedSchemes = {"https"},
+     .expected = NavigationActionPolicy::allow,
+     .mainFrame = false},
+    {.what = "POST fileDownload is the engine's",
+     .url = "https://m.site.test/get?fileDownload=1",
+     .installedSchemes = {"https"},
+     .expected = NavigationActionPolicy::download,
+     .method = "POST",
      .engineSendsFileDownload = true},
-    {.what = "PUT fileDownload is the engine's", .url = "https://m.site.test/fileDownload",
-     .installedSchemes = {"https"}, .expected = NavigationActionPolicy::download, .method = "PUT",
+    {.what = "PUT fileDownload is the engine's",
+     .url = "https://m.site.test/fileDownload",
+     .installedSchemes = {"https"},
+     .expected = NavigationActionPolicy::download,
+     .method = "PUT",
      .engineSendsFileDownload = true},
-    {.what = "POST fileDownload in a sub-frame", .url = "https://m.site.test/fileDownload",
-     .installedSchemes = {"https"}, .expected = NavigationActionPolicy::download, .mainFrame = false, .method = "POST",
+    {.what = "POST fileDownload in a sub-frame",
+     .url = "https://m.site.test/fileDownload",
+     .installedSchemes = {"https"},
+     .expected = NavigationActionPolicy::download,
+     .mainFrame = false,
+     .method = "POST",
      .engineSendsFileDownload = true},
-    {.what = "POST page", .url = "https://m.site.test/board/write", .installedSchemes = {"https"},
-     .expected = NavigationActionPolicy::allow, .method = "POST"},
-    {.what = "POST fileDownload no app opens", .url = "https://m.site.test/fileDownload", .installedSchemes = {},
-     .expected = NavigationActionPolicy::allow, .method = "POST"},
-    {.what = "download flag beats a POST fileDownload", .url = "https://m.site.test/fileDownload",
-     .installedSchemes = {"https"}, .expected = NavigationActionPolicy::download, .shouldPerformDownload = true,
+    {.what = "POST page",
+     .url = "https://m.site.test/board/write",
+     .installedSchemes = {"https"},
+     .expected = NavigationActionPolicy::allow,
+     .method = "POST"},
+    {.what = "POST fileDownload no app opens",
+     .url = "https://m.site.test/fileDownload",
+     .installedSchemes = {},
+     .expected = NavigationActionPolicy::allow,
+     .method = "POST"},
+    {.what = "download flag beats a POST fileDownload",
+     .url = "https://m.site.test/fileDownload",
+     .installedSchemes = {"https"},
+     .expected = NavigationActionPolicy::download,
+     .shouldPerformDownload = true,
      .method = "POST"},
 };
 
 TEST(NavigationPolicy, RoutingTable) {
-    for (const auto& route : kRoutes) [&] {
-        SCOPED_TRACE(route.what);
-        WithPopup app;
-        for (const auto& scheme : route.installedSchemes) app.device.application().installHandlerForScheme(scheme);
-        auto& log = app.device.log();
-        const auto logBefore = log.lines().size();
-        const auto scriptsBefore = app.web->evaluatedScripts().size();
-        auto action = actionFor(route.url, route.shouldPerformDownload, route.mainFrame);
-        action.request.httpMethod = route.method;
+    for (const auto& route : kRoutes)
+        [&] {
+            SCOPED_TRACE(route.what);
+            WithPopup app;
+            for (const auto& scheme : route.installedSchemes) app.device.application().installHandlerForScheme(scheme);
+            auto& log = app.device.log();
+            const auto logBefore = log.lines().size();
+            const auto scriptsBefore = app.web->evaluatedScripts().size();
+            auto action = actionFor(route.url, route.shouldPerformDownload, route.mainFrame);
+            action.request.httpMethod = route.method;
 
-        const auto decided = decide(app, app.web, action);
+            const auto decided = decide(app, app.web, action);
 
-        ASSERT_EQ(decided.policies.size(), 1u);
-        EXPECT_EQ(decided.policies[0], route.expected);
-        EXPECT_EQ(decided.preferenceModes[0], platform::ContentMode::mobile);
+            ASSERT_EQ(decided.policies.size(), 1u);
+            EXPECT_EQ(decided.policies[0], route.expected);
+            EXPECT_EQ(decided.preferenceModes[0], platform::ContentMode::mobile);
 
-        const auto& url = action.request.url;
-        const Lines expectedLog = {
-            "url1 preferences  = " + (url ? url->absoluteString() : "nil"),
-            "url2 scheme   = " + (url && url->scheme() ? *url->scheme() : "nil"),
-            "url2 host   = " + (url && url->host() ? *url->host() : "nil"),
-            route.shouldPerformDownload ? "isDownload" : "isNot Download",
-        };
-        EXPECT_EQ(log.linesFrom(logBefore), expectedLog);
-        EXPECT_EQ(decided.logAtDecision, log.lines().size());
+            const auto& url = action.request.url;
+            const Lines expectedLog = {
+                "url1 preferences  = " + (url ? url->absoluteString() : "nil"),
+                "url2 scheme   = " + (url && url->scheme() ? *url->scheme() : "nil"),
+                "url2 host   = " + (url && url->host() ? *url->host() : "nil"),
+                route.shouldPerformDownload ? "isDownload" : "isNot Download",
+            };
+            EXPECT_EQ(log.linesFrom(logBefore), expectedLog);
+            EXPECT_EQ(decided.logAtDecision, log.lines().size());
 
-        // The member-cookie refresh ran before the decision, and its read-back first of all.
-        const auto scripts = sourcesFrom(*app.web, scriptsBefore);
-        ASSERT_FALSE(scripts.empty());
-        EXPECT_EQ(scripts.front(), kReadBack);
-        Lines expectedScripts = {kReadBack};
-        if (route.startsFileDownload || route.engineSendsFileDownload) expectedScripts.push_back(kDownloadStart);
-        EXPECT_EQ(scripts, expectedScripts);
-        EXPECT_EQ(decided.scriptsAtDecision, scriptsBefore + scripts.size());
+            // The member-cookie refresh ran before the decision, and its read-back first of all.
+            const auto scripts = sourcesFrom(*app.web, scriptsBefore);
+            ASSERT_FALSE(scripts.empty());
+            EXPECT_EQ(scripts.front(), kReadBack);
+            Lines expectedScripts = {kReadBack};
+            if (route.startsFileDownload || route.engineSendsFileDownload) expectedScripts.push_back(kDownloadStart);
+            EXPECT_EQ(scripts, expectedScripts);
+            EXPECT_EQ(decided.scriptsAtDecision, scriptsBefore + scripts.size());
 
-        const auto& requests = app.device.httpClient().requests();
-        ASSERT_EQ(requests.size(), route.startsFileDownload ? 1u : 0u);
-        EXPECT_EQ(decided.downloadsAtDecision, requests.size());
-        if (route.startsFileDownload) {
-            ASSERT_TRUE(requests[0].request);
-            EXPECT_EQ(requests[0].request->url, url);
-            EXPECT_FALSE(requests[0].destination);
-        }
+            const auto& requests = app.device.httpClient().requests();
+            ASSERT_EQ(requests.size(), route.startsFileDownload ? 1u : 0u);
+            EXPECT_EQ(decided.downloadsAtDecision, requests.size());
+            if (route.startsFileDownload) {
+                ASSERT_TRUE(requests[0].request);
+                EXPECT_EQ(requests[0].request->url, url);
+                EXPECT_FALSE(requests[0].destination);
+            }
 
-        const auto& opened = app.device.application().openedURLs();
-        EXPECT_EQ(decided.opensAtDecision, opened.size());
-        if (route.openedWithCompletion) {
-            ASSERT_EQ(opened.size(), 1u);
-            EXPECT_EQ(opened[0].url, *url);
-            EXPECT_TRUE(opened[0].options.empty());
-            EXPECT_EQ(opened[0].hadCompletion, *route.openedWithCompletion);
-        } else {
-            EXPECT_TRUE(opened.empty());
-        }
-        // Only a pop-up's own navigation closes it.
-        EXPECT_TRUE(app.controller->popupWebView);
-        EXPECT_TRUE(app.popup->superview());
-    }();
+            const auto& opened = app.device.application().openedURLs();
+            EXPECT_EQ(decided.opensAtDecision, opened.size());
+            if (route.openedWithCompletion) {
+                ASSERT_EQ(opened.size(), 1u);
+                EXPECT_EQ(opened[0].url, *url);
+                EXPECT_TRUE(opened[0].options.empty());
+                EXPECT_EQ(opened[0].hadCompletion, *route.openedWithCompletion);
+            } else {
+                EXPECT_TRUE(opened.empty());
+            }
+            // Only a pop-up's own navigation closes it.
+            EXPECT_TRUE(app.controller->popupWebView);
+            EXPECT_TRUE(app.popup->superview());
+        }();
 }
 
 TEST(NavigationPolicy, AppLinkFromThePopupClosesItFirstAndFromTheMainViewLeavesItOpen) {
@@ -271,8 +343,7 @@ TEST(NavigationPolicy, AFileLocationIsNeverHandedOffAndIsLeftToTheViewWithOneLin
         {"remote folder from the pop-up", "sftp://host/home/x", "not handed off: sftp: opens as a file", true},
         {"capital scheme", "SMB://host/share/x", "not handed off: smb: opens as a file", false},
         {"store host on a share", "smb://apps.store.test/app/id1", "not handed off: smb: opens as a file", false},
-        {"scheme the runtime reports", "vendor-share://host/x", "not handed off: vendor-share: opens as a file",
-         false},
+        {"scheme the runtime reports", "vendor-share://host/x", "not handed off: vendor-share: opens as a file", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

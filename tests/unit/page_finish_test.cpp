@@ -154,8 +154,7 @@ TEST(PageFinish, RestoreScriptHasOneEscapedAssignmentPerSpaceSeparatedPiece) {
         std::string script;
     } cases[] = {
         {"one cookie", "a=1", "document.cookie='a=1';"},
-        {"runs of spaces and edge spaces dropped", "  a=1;   b=2 ",
-         "document.cookie='a=1;';document.cookie='b=2';"},
+        {"runs of spaces and edge spaces dropped", "  a=1;   b=2 ", "document.cookie='a=1;';document.cookie='b=2';"},
         {"spaces only", "   ", ""},
         {"empty text", "", ""},
         {"single quotes", "x='1'; y=2", "document.cookie='x=\\'1\\';';document.cookie='y=2';"},

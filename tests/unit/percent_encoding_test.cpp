@@ -40,12 +40,8 @@ TEST(PercentEncoding, EncodesEverythingOutsideTheQueryAllowedSet) {
 
 TEST(PercentEncoding, DecodesEscapesInEitherCase) {
     const EncodingCase cases[] = {
-        {"a%20b", "a b"},
-        {"%ED%95%9C%EA%B8%80", "한글"},
-        {"%c3%a9", "é"},
-        {"%2520", "%20"},
-        {"plain.pdf", "plain.pdf"},
-        {"", ""},
+        {"a%20b", "a b"}, {"%ED%95%9C%EA%B8%80", "한글"}, {"%c3%a9", "é"},
+        {"%2520", "%20"}, {"plain.pdf", "plain.pdf"},     {"", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(removingPercentEncoding(c.text), std::optional<std::string>(c.encoded)) << "text: " << c.text;

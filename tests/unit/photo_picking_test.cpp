@@ -11,10 +11,10 @@
 
 namespace {
 
-using platform::ImagePickerController;
-using platform::PickerInfo;
 using app_test::LaunchedApp;
 using app_test::Lines;
+using platform::ImagePickerController;
+using platform::PickerInfo;
 
 // The engine's own picker delegate: records what reaches it, and which
 // delegate the picker had when it did.
@@ -72,8 +72,8 @@ TEST(PhotoPicking, PresentingAnythingButAPickerLogsOnceAndChangesNothing) {
                                                                          platform::AlertControllerStyle::alert);
         app.mark();
         int completions = 0;
-        controller->presentViewController(alert, false, withCompletion ? std::function<void()>([&] { ++completions; })
-                                                                       : nullptr);
+        controller->presentViewController(alert, false,
+                                          withCompletion ? std::function<void()>([&] { ++completions; }) : nullptr);
         EXPECT_EQ(app.lines(), Lines{"present! " + alert->description()});
         const auto& shown = app.device.presenter().presentations().back();
         EXPECT_EQ(shown.controller, alert);
@@ -114,14 +114,18 @@ TEST(PhotoPicking, AResultGainsAJpegFileOnlyWhenItHasAnImageAndNoURL) {
     const std::vector<Case> cases = {
         {"with an image URL",
          {{platform::UIImagePickerControllerImageURL, given}, {platform::UIImagePickerControllerOriginalImage, photo}},
-         false, false},
+         false,
+         false},
         {"image only",
          {{platform::UIImagePickerControllerOriginalImage, photo},
           {platform::UIImagePickerControllerMediaType, std::string("public.image")}},
-         false, true},
+         false,
+         true},
         {"video", {{platform::UIImagePickerControllerMediaURL, video}}, false, false},
-        {"an empty image entry", {{platform::UIImagePickerControllerOriginalImage, std::shared_ptr<platform::Image>()}},
-         false, false},
+        {"an empty image entry",
+         {{platform::UIImagePickerControllerOriginalImage, std::shared_ptr<platform::Image>()}},
+         false,
+         false},
         {"JPEG encoding fails", {{platform::UIImagePickerControllerOriginalImage, photo}}, true, false},
     };
     for (const Case& c : cases) {

@@ -41,13 +41,14 @@ TEST(PushTokenReport, EachMessageGetsItsOwnReportAndErrorsAreOnlyLogged) {
     app.device.mainQueue().advance(0.001);
     ASSERT_EQ(app.scripts(), (Texts{"onFcmInfoSuccess('')", "onFcmInfoSuccess('')"}));
 
-    app.web->resolveScript(app.scriptsFrom, std::nullopt,
-                                platform::Error{"WKErrorDomain", 4, "ReferenceError: Can't find variable: onFcmInfoSuccess"});
+    app.web->resolveScript(
+        app.scriptsFrom, std::nullopt,
+        platform::Error{"WKErrorDomain", 4, "ReferenceError: Can't find variable: onFcmInfoSuccess"});
     app.web->resolveScript(app.scriptsFrom + 1);
     app.device.mainQueue().runUntilIdle();
     EXPECT_EQ(app.lines(), (Lines{" call message getFcmInfo", " call message getFcmInfo",
-                                  "getFcmInfo Error ReferenceError: Can't find variable: onFcmInfoSuccess", "token : ",
-                                  "getFcmInfo Error nil", "token : "}));
+                                  "getFcmInfo Error ReferenceError: Can't find variable: onFcmInfoSuccess",
+                                  "token : ", "getFcmInfo Error nil", "token : "}));
 }
 
 TEST(PushTokenReport, TheClientsTokenIsSentEscapedAndNeverLogged) {
@@ -77,8 +78,8 @@ TEST(PushTokenReport, NotEvaluatedWhenTheViewIsGoneOrHasLeftTheService) {
     app.web->setCurrentURL(app_test::url("https://evil.example/"));
     app.device.mainQueue().advance(1.0);
     EXPECT_EQ(app.scripts(), Texts{});
-    EXPECT_EQ(app.lines(), (Lines{" call message getFcmInfo",
-                                  "getFcmInfo not answered: the page is now https://evil.example:443"}));
+    EXPECT_EQ(app.lines(),
+              (Lines{" call message getFcmInfo", "getFcmInfo not answered: the page is now https://evil.example:443"}));
 
     auto gone = std::make_shared<sim::SimWebView>(app.device.mainQueue());
     gone->setCurrentURL(app_test::url(app_test::kServicePage));

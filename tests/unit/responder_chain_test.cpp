@@ -11,8 +11,8 @@
 
 namespace {
 
-using platform::viewControllerForView;
 using app_test::LaunchedApp;
+using platform::viewControllerForView;
 
 TEST(ResponderChain, EveryViewInTheScreensHierarchyFindsItsController) {
     LaunchedApp launched;

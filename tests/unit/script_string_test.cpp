@@ -15,8 +15,12 @@ TEST(ScriptString, EscapesWhatCouldEndASingleQuotedString) {
         {"a'b", "a\\'b"},
         {"a\rb", "a\\rb"},
         {"a\nb", "a\\nb"},
-        {"a\xE2\x80\xA8" "b", "a\\u2028b"},
-        {"a\xE2\x80\xA9" "b", "a\\u2029b"},
+        {"a\xE2\x80\xA8"
+         "b",
+         "a\\u2028b"},
+        {"a\xE2\x80\xA9"
+         "b",
+         "a\\u2029b"},
         {"';alert(1);'", "\\';alert(1);\\'"},
         {"\\'", "\\\\\\'"},
         // Everything else passes unchanged, double quotes and non-ASCII included.

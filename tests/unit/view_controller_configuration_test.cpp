@@ -78,8 +78,7 @@ TEST_F(Configuration, ViewportScriptPreferencesAndContentMode) {
     ASSERT_EQ(preferences.size(), 1u);
     EXPECT_TRUE(preferences[0].javaScriptEnabled);
     EXPECT_TRUE(preferences[0].javaScriptCanOpenWindowsAutomatically);
-    EXPECT_EQ(web->configuration().defaultWebpagePreferences().preferredContentMode,
-              platform::ContentMode::mobile);
+    EXPECT_EQ(web->configuration().defaultWebpagePreferences().preferredContentMode, platform::ContentMode::mobile);
     EXPECT_EQ(web->simScrollView().bounces(), std::optional<bool>(false));
     EXPECT_EQ(web->allowsBackForwardNavigationGestures(), std::optional<bool>(true));
 }
@@ -96,8 +95,9 @@ TEST_F(Configuration, BaseURLLoadsWithoutWaitingForTheUserAgent) {
     resolvePending(*web, "navigator.userAgent", nlohmann::json("Mozilla/5.0 (iPhone) AppleWebKit/605.1.15"));
     EXPECT_FALSE(web->customUserAgent().has_value()) << "the completion arrives on the main queue";
     device.mainQueue().runUntilIdle();
-    EXPECT_EQ(web->customUserAgent(),
-              std::optional<std::string>("Mozilla/5.0 (iPhone) AppleWebKit/605.1.15 Mobile/15E148 VantorellKR_IOS_APP"));
+    EXPECT_EQ(
+        web->customUserAgent(),
+        std::optional<std::string>("Mozilla/5.0 (iPhone) AppleWebKit/605.1.15 Mobile/15E148 VantorellKR_IOS_APP"));
     EXPECT_EQ(web->loadedRequests().size(), 1u);
 }
 

@@ -38,24 +38,26 @@ TEST(WebViewDownload, DestinationIsATspNameInTheTemporaryDirectory) {
         const char* fileName;
         bool refused;
     };
-    for (const auto& c : {Case{"report.pdf", "tsp_7report.pdf", false}, Case{"a/b/report.pdf", "tsp_7report.pdf", false},
-                          Case{"../../x.sh", "tsp_7x.sh", false}, Case{"..", "tsp_7download", true},
-                          Case{"", "tsp_7download", true}, Case{"dir/", "tsp_7download", true}}) [&] {
-        SCOPED_TRACE(c.suggested);
-        LaunchedApp app;
-        app.device.random().queueNumber(7);
-        const auto chosen = newDownload(app)->decideDestination(c.suggested);
+    for (const auto& c :
+         {Case{"report.pdf", "tsp_7report.pdf", false}, Case{"a/b/report.pdf", "tsp_7report.pdf", false},
+          Case{"../../x.sh", "tsp_7x.sh", false}, Case{"..", "tsp_7download", true}, Case{"", "tsp_7download", true},
+          Case{"dir/", "tsp_7download", true}})
+        [&] {
+            SCOPED_TRACE(c.suggested);
+            LaunchedApp app;
+            app.device.random().queueNumber(7);
+            const auto chosen = newDownload(app)->decideDestination(c.suggested);
 
-        const std::string path = std::string(kTemporary) + c.fileName;
-        ASSERT_TRUE(chosen);
-        EXPECT_EQ(chosen->path(), path);
-        EXPECT_TRUE(chosen->isFileURL());
-        EXPECT_EQ(app.controller->fileDestinationURL, chosen);
-        EXPECT_EQ(app.device.random().upperBounds(), std::vector<unsigned>{999});
-        const auto log = app.ownLines();
-        ASSERT_EQ(log.size(), c.refused ? 2u : 1u);
-        EXPECT_EQ(log.back(), "download! " + path);
-    }();
+            const std::string path = std::string(kTemporary) + c.fileName;
+            ASSERT_TRUE(chosen);
+            EXPECT_EQ(chosen->path(), path);
+            EXPECT_TRUE(chosen->isFileURL());
+            EXPECT_EQ(app.controller->fileDestinationURL, chosen);
+            EXPECT_EQ(app.device.random().upperBounds(), std::vector<unsigned>{999});
+            const auto log = app.ownLines();
+            ASSERT_EQ(log.size(), c.refused ? 2u : 1u);
+            EXPECT_EQ(log.back(), "download! " + path);
+        }();
 }
 
 TEST(WebViewDownload, FinishSendsTheFileThroughTheAlbumStepThenTheShareSheet) {

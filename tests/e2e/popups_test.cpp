@@ -3,7 +3,6 @@
 // window.close() closes it for good; the main page's window.close() is ignored.
 #include <algorithm>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app_fixture.h"
@@ -17,9 +16,17 @@ class PopupsTest : public AppTest {
 protected:
     // After its close request, a pop-up whose view the app let go ticks no
     // more; one that was kept would tick on (hidden pages tick slower, about
-    // once a second). A tick already under way may still arrive.
-    void expectNoLifeAfterClose() {
-        std::this_thread::sleep_for(4s);
+    // once a second). A tick already under way may still arrive. The opener
+    // page, which lives on, ticks every 0.5 s: eight of its ticks after the
+    // close request are the pop-up's chance to show it is still alive.
+    void expectNoLifeAfterClose(size_t closeRequested) {
+        size_t from = closeRequested;
+        for (int tick = 0; tick < 8; ++tick) {
+            const auto openerTick = service().waitForReport(
+                "opener", [](std::string_view text) { return text == "tick"; }, kPageTimeout, from);
+            ASSERT_TRUE(openerTick) << "the opener stopped ticking";
+            from = openerTick->position + 1;
+        }
         const auto reports = service().reports("popup");
         const auto afterClose = std::count(reports.begin(), reports.end(), "tick after-close");
         EXPECT_LE(afterClose, 1) << "the pop-up's page lived on after it asked to close";
@@ -44,7 +51,7 @@ TEST_P(PopupsOpenedTest, ShowsAPopUpWithCloseThatItsWindowCloseTakesAway) {
         "popup", [](std::string_view text) { return text == "closing"; }, kPageTimeout);
     ASSERT_TRUE(closing);
     EXPECT_TRUE(actAsPerson("wait_button.py", {"Close", "gone"}, transcript)) << transcript;
-    expectNoLifeAfterClose();
+    expectNoLifeAfterClose(closing->position);
 
     // The opener asked to close its own window too: it is still there.
     EXPECT_TRUE(service().waitForReport(
@@ -64,10 +71,11 @@ TEST_F(PopupsTest, CloseHidesThePopUpWithItsPageStillLoadedUntilItAsksToClose) {
     // Off the screen, the page goes on: it sees itself hidden and asks to close.
     EXPECT_TRUE(service().waitForReport(
         "popup", [](std::string_view text) { return text == "visibility hidden"; }, kPageTimeout));
-    ASSERT_TRUE(service().waitForReport(
-        "popup", [](std::string_view text) { return text == "closing"; }, kPageTimeout));
+    const auto closing = service().waitForReport(
+        "popup", [](std::string_view text) { return text == "closing"; }, kPageTimeout);
+    ASSERT_TRUE(closing);
     EXPECT_TRUE(actAsPerson("wait_button.py", {"Close", "gone"}, transcript)) << transcript;
-    expectNoLifeAfterClose();
+    expectNoLifeAfterClose(closing->position);
     EXPECT_FALSE(app.waitForExit(0ms)) << "the app ended";
 }
 

@@ -5,31 +5,8 @@
 namespace platform {
 namespace {
 
-bool isQueryAllowed(unsigned char c) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-    switch (c) {
-        case '!':
-        case '$':
-        case '&':
-        case '\'':
-        case '(':
-        case ')':
-        case '*':
-        case '+':
-        case ',':
-        case '-':
-        case '.':
-        case '/':
-        case ':':
-        case ';':
-        case '=':
-        case '?':
-        case '_':
-        case '~':
-        case '@': return true;
-        default: return false;
-    }
-}
+// The query may hold every URI character but the fragment's "#".
+bool isQueryAllowed(unsigned char c) { return c != '#' && isURICharacter(c); }
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -39,6 +16,13 @@ int hexValue(char c) {
 }
 
 }  // namespace
+
+bool isURICharacter(unsigned char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+    // Unreserved marks, the general delimiters but "[" and "]", and the sub-delimiters.
+    static constexpr std::string_view kMarks = "-._~:/?#@!$&'()*+,;=";
+    return c != '\0' && kMarks.find(static_cast<char>(c)) != std::string_view::npos;
+}
 
 std::string addingPercentEncoding(std::string_view text, const std::function<bool(size_t, unsigned char)>& keep) {
     static constexpr char kHex[] = "0123456789ABCDEF";

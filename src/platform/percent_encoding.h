@@ -8,6 +8,10 @@
 
 namespace platform {
 
+// The characters RFC 3986 lets stand unencoded anywhere in a URI reference
+// (brackets only around an IPv6 host, which no caller here encodes).
+bool isURICharacter(unsigned char c);
+
 // Encodes as "%" and two upper-case hex digits every byte that `keep` (asked
 // once per byte, in order, with the byte's index) does not keep.
 std::string addingPercentEncoding(std::string_view text, const std::function<bool(size_t, unsigned char)>& keep);

@@ -33,35 +33,6 @@ private:
     bool ok_ = false;
 };
 
-// The characters RFC 3986 lets stand unencoded anywhere in a URI reference.
-bool isURIChar(unsigned char c) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-    switch (c) {
-        case '-':
-        case '.':
-        case '_':
-        case '~':  // unreserved
-        case ':':
-        case '/':
-        case '?':
-        case '#':
-        case '@':  // gen-delims but [ ]
-        case '!':
-        case '$':
-        case '&':
-        case '\'':
-        case '(':
-        case ')':
-        case '*':
-        case '+':
-        case ',':
-        case ';':
-        case '=':  // sub-delims
-            return true;
-        default: return false;
-    }
-}
-
 bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // Percent-encodes exactly what a strict parser refuses in text a browser-rules
@@ -88,7 +59,7 @@ std::string encodeWhatStrictParsingRefuses(std::string_view text) {
             case '[':
             case ']': return i >= authorityBegin && i < authorityEnd;
             case '%': return i + 2 < text.size() && isHexDigit(text[i + 1]) && isHexDigit(text[i + 2]);
-            default: return isURIChar(c);
+            default: return isURICharacter(c);
         }
     });
 }
@@ -141,7 +112,7 @@ std::optional<URL> URL::parse(std::string text, const std::string& parseable, bo
 
 URL URL::fileURLWithPath(std::string_view path) {
     const std::string encoded =
-        addingPercentEncoding(path, [](size_t, unsigned char c) { return c != '?' && c != '#' && isURIChar(c); });
+        addingPercentEncoding(path, [](size_t, unsigned char c) { return c != '?' && c != '#' && isURICharacter(c); });
     URL url;
     url.text_ = "file://" + encoded;
     url.scheme_ = "file";

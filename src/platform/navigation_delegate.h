@@ -66,6 +66,9 @@ public:
     virtual void didFinishNavigation(const std::shared_ptr<WebView>&, const Navigation&) {}
     virtual void didFailNavigation(const std::shared_ptr<WebView>&, const Navigation&, const Error&) {}
     virtual void didFailProvisionalNavigation(const std::shared_ptr<WebView>&, const Navigation&, const Error&) {}
+    // The process that ran the view's pages ended (crashed, killed, out of
+    // memory); the view shows nothing until it is loaded again.
+    virtual void webViewWebContentProcessDidTerminate(const std::shared_ptr<WebView>&) {}
 };
 
 }  // namespace platform

@@ -75,6 +75,7 @@ public:
     void openLink(const std::string& link);
     void didFailNavigation(const std::shared_ptr<platform::WebView>& webView, const platform::Navigation& navigation,
                            const platform::Error& error) override;
+    void webViewWebContentProcessDidTerminate(const std::shared_ptr<platform::WebView>& webView) override;
 
     // Cookie snapshot and page finish.
     void didFinishNavigation(const std::shared_ptr<platform::WebView>& webView,
@@ -162,4 +163,7 @@ private:
 
     platform::Context& context_;
     LinkedEngineDownloads linkedEngineDownloads_;
+    // Set while the main view's page was brought back after its process
+    // ended less than a minute ago: a page that ends it again is not reloaded.
+    bool reloadedAfterProcessEnd_ = false;
 };

@@ -39,7 +39,13 @@ void AppTest::SetUp() {
 }
 
 void AppTest::TearDown() {
-    for (auto& app : apps_) app->stop();
+    for (auto& app : apps_) {
+        app->stop();
+        if (webProcessEndExpected_) continue;
+        for (const auto& line : app->lines(Stream::err)) {
+            EXPECT_EQ(line.find("the web process ended"), std::string::npos) << line;
+        }
+    }
     if (service_) service_->process().stop();
     if (broker_) broker_->stop();
     if (HasFailure()) {

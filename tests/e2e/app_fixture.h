@@ -46,6 +46,10 @@ protected:
     ChildProcess& launchApp(std::string_view pathAndQuery, const std::vector<std::string>& extraArguments = {},
                             const DesktopHome* desktop = nullptr);
 
+    // A case that ends the web process itself says so; any other case whose
+    // app saw its web process end fails.
+    void expectWebProcessEnd() { webProcessEndExpected_ = true; }
+
     DemoService& service() { return *service_; }
     MqttBroker& broker() { return *broker_; }
     const std::filesystem::path& dataDir() const { return dataDir_.path(); }
@@ -56,6 +60,7 @@ private:
     std::unique_ptr<DemoService> service_;
     std::unique_ptr<MqttBroker> broker_;
     std::vector<std::unique_ptr<ChildProcess>> apps_;
+    bool webProcessEndExpected_ = false;
 };
 
 }  // namespace e2e

@@ -266,7 +266,9 @@ std::optional<ExitStatus> ChildProcess::waitForExit(std::chrono::milliseconds ti
 
 void ChildProcess::stop() {
     if (!exit_) {
-        kill(-pid_, SIGTERM);
+        // The program alone first, as a desktop asks a program to quit: its
+        // own helpers (the engine's processes) end with it, not before it.
+        kill(pid_, SIGTERM);
         if (!waitForExit(std::chrono::duration_cast<std::chrono::milliseconds>(kGracePeriod))) {
             kill(-pid_, SIGKILL);
             reap(true);

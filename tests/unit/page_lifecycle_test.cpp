@@ -11,6 +11,7 @@ namespace {
 
 using app_test::LaunchedApp;
 using app_test::Lines;
+using app_test::Settle;
 
 constexpr const char* kForeground = "ActionOnForeground";
 
@@ -211,6 +212,27 @@ TEST(PageLifecycle, FailedNavigationIsOnlyLoggedAndProvisionalFailureIsNotHandle
     EXPECT_EQ(app.lines(), Lines{"webview did fail load with error: The Internet connection appears to be offline."});
     // No reload, load or script: the page is not told.
     EXPECT_EQ(web.journal().size(), journalBefore);
+}
+
+// A page whose process ends is brought back once; one that takes it down again
+// within a minute stays down rather than loop, and a minute later it may
+// come back again.
+TEST(PageLifecycle, AnEndedWebProcessReloadsThePageAtMostOnceAMinute) {
+    LaunchedApp app({.settle = Settle::timedSteps});
+    app.mark();
+    const int reloadsBefore = app.web->reloadCount();
+
+    app.web->webContentProcessDidTerminate();
+    EXPECT_EQ(app.web->reloadCount(), reloadsBefore + 1);
+    app.device.mainQueue().advance(59.0);
+    app.web->webContentProcessDidTerminate();
+    EXPECT_EQ(app.web->reloadCount(), reloadsBefore + 1);
+    EXPECT_EQ(app.lines(), (Lines{"web process ended: reloading the page",
+                                  "web process ended again within a minute: the page is not reloaded"}));
+
+    app.device.mainQueue().advance(1.0);
+    app.web->webContentProcessDidTerminate();
+    EXPECT_EQ(app.web->reloadCount(), reloadsBefore + 2);
 }
 
 }  // namespace

@@ -148,11 +148,14 @@ void WebKitWebViewAdapter::connectSignals() {
         view, "run-file-chooser", FALSE,
         [this](WebKitWebView*, WebKitFileChooserRequest* request) { return runFileChooser(request); }));
     connections_.push_back(connectSignal<void(WebKitWebView*, WebKitWebProcessTerminationReason)>(
-        view, "web-process-terminated", [](WebKitWebView*, WebKitWebProcessTerminationReason reason) {
+        view, "web-process-terminated", [this](WebKitWebView*, WebKitWebProcessTerminationReason reason) {
             g_warning("the web process ended: %s", reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed"
                                                    : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
                                                        ? "out of memory"
                                                        : "terminated by the app");
+            auto keepAlive = self();
+            std::shared_ptr<platform::NavigationDelegate> keep;
+            navigationDelegate(keep).webViewWebContentProcessDidTerminate(keepAlive);
         }));
     // Downloads come from the session every view shares; each view takes its own.
     if (WebKitNetworkSession* session = webkit_web_view_get_network_session(webView())) {

@@ -89,6 +89,7 @@ public:
     void finishNavigation();
     void failNavigation(const platform::Error& error);
     void failProvisionalNavigation(const platform::Error& error);
+    void webContentProcessDidTerminate();
 
     // UI delegate callbacks.
     std::shared_ptr<SimDecision<std::monostate>> runJavaScriptAlertPanel(const std::string& message,

@@ -75,6 +75,10 @@ void SimWebView::failNavigation(const platform::Error& error) {
     if (auto delegate = navigationDelegate()) delegate->didFailNavigation(self(), nextNavigation(), error);
 }
 
+void SimWebView::webContentProcessDidTerminate() {
+    if (auto delegate = navigationDelegate()) delegate->webViewWebContentProcessDidTerminate(self());
+}
+
 void SimWebView::failProvisionalNavigation(const platform::Error& error) {
     if (auto delegate = navigationDelegate()) delegate->didFailProvisionalNavigation(self(), nextNavigation(), error);
 }

@@ -1,0 +1,80 @@
+// The real app when the engine's web process dies under it: the page comes
+// back by itself, with its bridge.
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "app_fixture.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<pid_t> parentOf(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return std::nullopt;
+    // The command name is in parentheses and may hold blanks: read after its end.
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream rest(line.substr(close + 1));
+    std::string state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    return parent;
+}
+
+bool descendsFrom(pid_t pid, pid_t ancestor) {
+    for (int depth = 0; depth < 16 && pid > 1; ++depth) {
+        const auto parent = parentOf(pid);
+        if (!parent) return false;
+        if (*parent == ancestor) return true;
+        pid = *parent;
+    }
+    return false;
+}
+
+// The app's WebKit web process (the one that runs its pages), if there is one.
+std::optional<pid_t> webProcessOf(pid_t app) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream cmdline(entry.path() / "cmdline");
+        std::string command;
+        std::getline(cmdline, command, '\0');
+        if (command.find("WebKitWebProcess") == std::string::npos) continue;
+        const pid_t pid = std::stoi(name);
+        if (descendsFrom(pid, app)) return pid;
+    }
+    return std::nullopt;
+}
+
+using WebProcessTest = AppTest;
+
+TEST_F(WebProcessTest, AKilledWebProcessBringsThePageBackWithItsBridge) {
+    expectWebProcessEnd();
+    auto& app = launchApp("/e2e/bridge_probe.html?get=1");
+    const auto first = service().waitForReport(
+        "login", [](std::string_view) { return true; }, kPageTimeout);
+    ASSERT_TRUE(first) << app.transcript();
+
+    const auto web = webProcessOf(app.pid());
+    ASSERT_TRUE(web) << "no web process under the app";
+    ASSERT_EQ(kill(*web, SIGKILL), 0);
+
+    EXPECT_TRUE(app.waitForLineEqual(Stream::out, "web process ended: reloading the page", kPageTimeout))
+        << app.transcript();
+    // The reloaded page asks again and is answered.
+    const auto again = service().waitForReport(
+        "login", [](std::string_view) { return true; }, kPageTimeout, first->position + 1);
+    EXPECT_TRUE(again) << app.transcript();
+    EXPECT_FALSE(app.waitForExit(std::chrono::milliseconds(0))) << "the app stopped";
+}
+
+}  // namespace
+}  // namespace e2e

@@ -33,6 +33,15 @@ void copyMethodAndHeaders(WebKitURIRequest* request, platform::URLRequest& into)
     while (soup_message_headers_iter_next(&iter, &name, &value)) into.headerFields.emplace_back(name, value);
 }
 
+// Keeps a decision answered "download" until the engine starts its download;
+// as many as a page plausibly starts before any of them begins.
+template <typename Decided>
+void rememberDecided(std::deque<std::pair<std::string, Decided>>& decided, std::string url, Decided value) {
+    constexpr std::size_t kKept = 16;
+    decided.emplace_back(std::move(url), std::move(value));
+    if (decided.size() > kKept) decided.pop_front();
+}
+
 PendingPolicyDecision::Answer answerFor(platform::NavigationActionPolicy policy) {
     switch (policy) {
         case platform::NavigationActionPolicy::allow: return PendingPolicyDecision::Answer::use;
@@ -283,9 +292,8 @@ bool WebKitWebViewAdapter::decidePolicy(WebKitPolicyDecision* decision, WebKitPo
                             pending->answer(PendingPolicyDecision::Answer::use);
                             return;
                         }
-                        self->actionDownloads_.emplace_back(navigationAction.request.url->absoluteString(),
-                                                            navigationAction);
-                        if (self->actionDownloads_.size() > 16) self->actionDownloads_.pop_front();
+                        rememberDecided(self->actionDownloads_, navigationAction.request.url->absoluteString(),
+                                        navigationAction);
                     }
                     pending->answer(answerFor(policy));
                 });
@@ -297,8 +305,7 @@ bool WebKitWebViewAdapter::decidePolicy(WebKitPolicyDecision* decision, WebKitPo
             WebKitURIRequest* loaded = webkit_response_policy_decision_get_request(responseDecision);
             const auto loadedURL = urlFromEngine(loaded ? webkit_uri_request_get_uri(loaded) : nullptr);
             if (auto action = postedActionDownloads_.take(loadedURL)) {
-                actionDownloads_.emplace_back(action->request.url->absoluteString(), *action);
-                if (actionDownloads_.size() > 16) actionDownloads_.pop_front();
+                rememberDecided(actionDownloads_, action->request.url->absoluteString(), *action);
                 webkit_policy_decision_download(decision);
                 return true;
             }
@@ -319,9 +326,8 @@ bool WebKitWebViewAdapter::decidePolicy(WebKitPolicyDecision* decision, WebKitPo
                     auto self = weakSelf.lock();
                     if (self && policy == platform::NavigationResponsePolicy::download && navigationResponse.url &&
                         !pending->isAnswered()) {
-                        self->responseDownloads_.emplace_back(navigationResponse.url->absoluteString(),
-                                                              navigationResponse);
-                        if (self->responseDownloads_.size() > 16) self->responseDownloads_.pop_front();
+                        rememberDecided(self->responseDownloads_, navigationResponse.url->absoluteString(),
+                                        navigationResponse);
                     }
                     pending->answer(answerFor(policy));
                 });

@@ -5,13 +5,12 @@ namespace {
 constexpr const char* kFallbackFileName = "download";
 }
 
-// The one destination field stands for the web-view download that chose
-// last, so an earlier one that finishes later hands off the later one's file.
-// A linked download the engine performs keeps its own.
+// A linked download the engine performs keeps its own destination; every
+// other web-view download shares the last one chosen.
 void ViewController::decideDestinationUsingResponse(
     const std::shared_ptr<platform::Download>& download, const platform::URLResponse& response,
     const std::string& suggestedFilename, std::function<void(std::optional<platform::URL>)> completionHandler) {
-    if (auto* linked = linkedEngineDownloads_.find(download)) {
+    if (auto* linked = downloads_.linkedEngineDownloads().find(download)) {
         completionHandler(decideLinkedEngineDestination(*linked, response, suggestedFilename));
         return;
     }
@@ -24,13 +23,12 @@ void ViewController::decideDestinationUsingResponse(
     // The separator is added even after a directory path that ends with one.
     const std::string path = context_.fileManager.temporaryDirectory() + "/" + "tsp_" +
                              std::to_string(context_.random.uniform(999)) + *fileName;
-    fileDestinationURL = platform::URL::fileURLWithPath(path);
-    completionHandler(fileDestinationURL);
+    completionHandler(downloads_.chooseWebViewDestination(platform::URL::fileURLWithPath(path)));
     context_.log.write("download! " + path);
 }
 
 void ViewController::downloadDidFinish(const std::shared_ptr<platform::Download>& download) {
-    if (const auto linked = linkedEngineDownloads_.take(download)) {
+    if (const auto linked = downloads_.linkedEngineDownloads().take(download)) {
         linkedEngineDownloadEnded(*linked, std::nullopt);
         return;
     }
@@ -40,7 +38,7 @@ void ViewController::downloadDidFinish(const std::shared_ptr<platform::Download>
 // Not resumed nor retried; the page is told only of a linked download.
 void ViewController::didFailWithError(const std::shared_ptr<platform::Download>& download, const platform::Error& error,
                                       const std::optional<std::vector<unsigned char>>& /*resumeData*/) {
-    if (const auto linked = linkedEngineDownloads_.take(download)) {
+    if (const auto linked = downloads_.linkedEngineDownloads().take(download)) {
         linkedEngineDownloadEnded(*linked, error);
         return;
     }

@@ -72,7 +72,7 @@ struct ViewController::LinkedDownloadEnd {
 void ViewController::downloadNamedFile(const std::string& name, const std::string& url) {
     context_.log.write("name : " + name);
     context_.log.write("url : " + url);
-    const auto wv = webview.lock();
+    const auto wv = webview_.lock();
 
     const auto fileName = download_file_name::decodedFileName(name);
     if (!fileName) {
@@ -96,7 +96,7 @@ void ViewController::downloadNamedFile(const std::string& name, const std::strin
             auto self = weakSelf.lock();
             if (!self) return;
             platform::Log& log = self->context_.log;
-            const auto wv = self->webview.lock();
+            const auto wv = self->webview_.lock();
             if (response.error) {
                 if (wv) wv->evaluateJavaScript(page_scripts::kDownloadFail, nullptr);
                 log.write(kFailedLine);
@@ -148,7 +148,7 @@ std::optional<platform::URL> ViewController::linkedDownloadDestination(
     const auto fileName = download_file_name::decodedFileName(suggested);
     if (!fileName) {
         context_.log.write(kRefusedNameLine);
-        if (auto wv = webview.lock()) wv->evaluateJavaScript(page_scripts::kDownloadFail, nullptr);
+        if (auto wv = webview_.lock()) wv->evaluateJavaScript(page_scripts::kDownloadFail, nullptr);
         return std::nullopt;
     }
     return download_file_name::fileURLInDirectory(context_.fileManager.documentsDirectory(), *fileName);
@@ -156,7 +156,7 @@ std::optional<platform::URL> ViewController::linkedDownloadDestination(
 
 void ViewController::linkedDownloadEnded(const LinkedDownloadEnd& end) {
     platform::Log& log = context_.log;
-    const auto wv = webview.lock();
+    const auto wv = webview_.lock();
     log.write("response.fileURL?.pathExtension " + (end.fileURL ? pathExtension(*end.fileURL) : "nil"));
     log.write("response.response?.suggestedFilename " + end.suggestedFilename.value_or("nil"));
     // Script results arrive after this download has ended.

@@ -29,8 +29,8 @@ const std::vector<std::string>& excludedActivityTypes() {
 // offered in the share sheet in any case.
 void ViewController::handOffWebViewDownload() {
     context_.log.write("download finish");
-    if (!fileDestinationURL) return;
-    const platform::URL fileURL = *fileDestinationURL;
+    if (!downloads_.fileDestinationURL()) return;
+    const platform::URL fileURL = *downloads_.fileDestinationURL();
     if (media_markers::containsMediaMarker(fileURL.path())) saveToPhotoAlbum(fileURL);
     presentShareSheet(fileURL);
 }

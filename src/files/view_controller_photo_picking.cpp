@@ -5,14 +5,12 @@
 #include "platform/picker_info.h"
 #include "web/view_controller.h"
 
-// Every controller the screen presents passes here. Image pickers get the
-// controller as their delegate first, so that a picked image always reaches
-// the page as a file: one without a file URL is written as a JPEG to the
-// temporary directory before the engine's own delegate hears of the pick.
+// The controller stands in as an image picker's delegate (see the
+// presentation), so that a picked image always reaches the page as a file:
+// one without a file URL is written as a JPEG to the temporary directory
+// before the engine's own delegate hears of the pick.
 namespace {
 
-constexpr const char* kPresent = "present! ";
-constexpr const char* kPresentImagePicker = "present imagePicker";
 constexpr const char* kComplete = "complete! ";
 constexpr const char* kPhotoURL = "photoURL : ";
 constexpr const char* kJpegExtension = ".jpeg";
@@ -37,34 +35,11 @@ void handOnPick(const std::shared_ptr<platform::ImagePickerControllerDelegate>& 
 
 }  // namespace
 
-void ViewController::presentViewController(std::shared_ptr<platform::PresentableController> controller, bool animated,
-                                           std::function<void()> completion) {
-    if (!controller) {
-        context_.log.write("nothing to present: the controller is missing");
-        return;
-    }
-    context_.log.write(kPresent + controller->description());
-    if (auto picker = std::dynamic_pointer_cast<platform::ImagePickerController>(controller)) {
-        context_.log.write(kPresentImagePicker);
-        auto current = picker->delegate();
-        if (current.get() == static_cast<platform::ImagePickerControllerDelegate*>(this)) {
-            // Already ours (the same picker shown again): recording ourselves
-            // as the previous delegate would hand each pick back to us forever.
-            if (picker != imagePickerController) previmagePickerController = nullptr;
-        } else {
-            previmagePickerController = std::move(current);
-        }
-        imagePickerController = picker;
-        picker->setDelegate(weak_from_this());
-    }
-    platform::ViewControllerBase::presentViewController(std::move(controller), animated, std::move(completion));
-}
-
 void ViewController::imagePickerControllerDidFinishPickingMediaWithInfo(
     const std::shared_ptr<platform::ImagePickerController>& picker, const platform::PickerInfo& info) {
     context_.log.write(kComplete + platform::describePickerInfo(info));
     // The field is read now: handing on may present the next picker.
-    const auto previous = previmagePickerController;
+    const auto previous = pickerHandOver_.previmagePickerController();
     if (info.count(platform::UIImagePickerControllerImageURL)) {
         handOnPick(previous, picker, info);
         return;
@@ -94,7 +69,7 @@ void ViewController::imagePickerControllerDidFinishPickingMediaWithInfo(
 }
 
 void ViewController::imagePickerControllerDidCancel(const std::shared_ptr<platform::ImagePickerController>& picker) {
-    const auto previous = previmagePickerController;
+    const auto previous = pickerHandOver_.previmagePickerController();
     if (!previous) return;
     if (picker) picker->setDelegate(previous);
     if (previous->respondsToDidCancel()) previous->imagePickerControllerDidCancel(picker);

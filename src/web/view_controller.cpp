@@ -4,19 +4,9 @@
 
 ViewController::ViewController(platform::Context& context, const std::string& interfaceName)
     : platform::ViewControllerBase(context.interfaceLoader, context.presenter, interfaceName),
-      splash(),
-      isFirstLoad(true),
-      webview(),
-      fileDestinationURL(),
-      action(),
-      isInit(true),
-      isNewsPage(false),
-      BASE_URL(context.settings.baseURL),
-      USER_AGENT(Props::APP_USER_AGENT()),
-      imagePickerController(),
-      previmagePickerController(),
-      popupWebView(),
-      context_(context) {}
+      context_(context),
+      BASE_URL_(context.settings.baseURL),
+      USER_AGENT_(Props::APP_USER_AGENT()) {}
 
 std::shared_ptr<ViewController> ViewController::initWithCoder(platform::Context& context,
                                                               const std::string& interfaceName) {
@@ -38,7 +28,7 @@ void ViewController::setOutlet(const std::string& name, const std::shared_ptr<pl
 
 void ViewController::loadView() {
     platform::ViewControllerBase::loadView();
-    auto wv = webview.lock();
+    auto wv = webview_.lock();
     if (!wv) {
         context_.log.write("the main interface has no web view connected as webview");
         return;

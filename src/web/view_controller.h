@@ -4,7 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "files/linked_engine_downloads.h"
+#include "files/downloads_in_flight.h"
+#include "files/image_picker_hand_over.h"
 #include "platform/context.h"
 #include "platform/download.h"
 #include "platform/http_client.h"
@@ -15,10 +16,13 @@
 #include "platform/url.h"
 #include "platform/view_controller_base.h"
 #include "platform/web_view.h"
+#include "web/cookie_snapshot.h"
+#include "web/popup_slot.h"
 
 // The application's only screen: the web view that shows the service, and a
 // splash view over it. Declared once here; each concern is implemented in its
-// own view_controller_*.cpp file.
+// own view_controller_*.cpp file, and the state a concern changes is an
+// object of its own, below.
 class ViewController : public platform::ViewControllerBase,
                        public platform::UIDelegate,
                        public platform::NavigationDelegate,
@@ -41,22 +45,28 @@ public:
     static std::shared_ptr<ViewController> initWithNibName(platform::Context& context,
                                                            const std::optional<std::string>& nibName);
 
-    // Fields, in declared order.
-    std::weak_ptr<platform::View> splash;
-    bool isFirstLoad;
-    std::weak_ptr<platform::WebView> webview;
-    std::optional<platform::URL> fileDestinationURL;
-    std::optional<std::string> action;
-    bool isInit;
-    bool isNewsPage;
-    const std::string BASE_URL;
-    const std::string USER_AGENT;
-    std::shared_ptr<platform::ImagePickerController> imagePickerController;
-    std::shared_ptr<platform::ImagePickerControllerDelegate> previmagePickerController;
-    std::shared_ptr<platform::WebView> popupWebView;
+    // What the screen shows and what it was built with.
+    std::shared_ptr<platform::View> splash() const { return splash_.lock(); }
+    std::shared_ptr<platform::WebView> webview() const { return webview_.lock(); }
+    void setSplash(const std::shared_ptr<platform::View>& view) { splash_ = view; }
+    void setWebview(const std::shared_ptr<platform::WebView>& view) { webview_ = view; }
+    const std::string& BASE_URL() const { return BASE_URL_; }
+    const std::string& USER_AGENT() const { return USER_AGENT_; }
+    // Set when the screen is built; no behaviour changes them.
+    const std::optional<std::string>& action() const { return action_; }
+    bool isInit() const { return isInit_; }
+    bool isNewsPage() const { return isNewsPage_; }
 
-    void setSplash(const std::shared_ptr<platform::View>& view) { splash = view; }
-    void setWebview(const std::shared_ptr<platform::WebView>& view) { webview = view; }
+    // State of the concerns below, read-only.
+    bool isFirstLoad() const { return cookieSnapshot_.isFirstLoad(); }
+    const std::optional<platform::URL>& fileDestinationURL() const { return downloads_.fileDestinationURL(); }
+    const std::shared_ptr<platform::WebView>& popupWebView() const { return popupSlot_.popupWebView(); }
+    const std::shared_ptr<platform::ImagePickerController>& imagePickerController() const {
+        return pickerHandOver_.imagePickerController();
+    }
+    const std::shared_ptr<platform::ImagePickerControllerDelegate>& previmagePickerController() const {
+        return pickerHandOver_.previmagePickerController();
+    }
 
     // Construction and configuration.
     void loadView() override;
@@ -77,7 +87,6 @@ public:
                            const platform::Error& error) override;
     void webViewWebContentProcessDidTerminate(const std::shared_ptr<platform::WebView>& webView) override;
 
-    // Cookie snapshot and page finish.
     void didFinishNavigation(const std::shared_ptr<platform::WebView>& webView,
                              const platform::Navigation& navigation) override;
 
@@ -162,7 +171,18 @@ private:
                                    const std::optional<platform::Error>& error);
 
     platform::Context& context_;
-    LinkedEngineDownloads linkedEngineDownloads_;
+    std::weak_ptr<platform::View> splash_;
+    std::weak_ptr<platform::WebView> webview_;
+    const std::string BASE_URL_;
+    const std::string USER_AGENT_;
+    std::optional<std::string> action_;
+    bool isInit_ = true;
+    bool isNewsPage_ = false;
+
+    CookieSnapshot cookieSnapshot_;
+    DownloadsInFlight downloads_;
+    PopupSlot popupSlot_;
+    ImagePickerHandOver pickerHandOver_;
     // Set while the main view's page was brought back after its process
     // ended less than a minute ago: a page that ends it again is not reloaded.
     bool reloadedAfterProcessEnd_ = false;

@@ -21,7 +21,7 @@ void ViewController::didReceiveScriptMessage(platform::UserContentController& us
     // or named by an address that cannot be read, is no service frame.
     const std::string& cookieDomain = context_.settings.cookieDomain;
     if (message.frameInfo) {
-        if (!isServiceURL(message.frameInfo->url, BASE_URL, cookieDomain)) {
+        if (!isServiceURL(message.frameInfo->url, BASE_URL_, cookieDomain)) {
             context_.log.write("refused message " + message.name + " from " + senderDescription(*message.frameInfo));
             return;
         }
@@ -30,17 +30,17 @@ void ViewController::didReceiveScriptMessage(platform::UserContentController& us
         return;
     }
     const auto page = [this]() -> std::optional<platform::URL> {
-        auto wv = webview.lock();
+        auto wv = webview_.lock();
         return wv ? wv->url() : std::nullopt;
     }();
-    if (!isServiceURL(page, BASE_URL, cookieDomain)) {
+    if (!isServiceURL(page, BASE_URL_, cookieDomain)) {
         context_.log.write("refused message " + message.name + " from " + originDescription(page));
         return;
     }
 
     context_.log.write(" call message " + message.name);
     const bridge::Entry* entry = bridge::entryNamed(message.name);
-    const bridge::Scope scope{context_, *this, webview, BASE_URL};
+    const bridge::Scope scope{context_, *this, webview_, BASE_URL_};
     if (message.body.is_string()) {
         if (entry) entry->handle(scope, message.body);
         return;

@@ -19,7 +19,7 @@ void ViewController::viewDidLoad() {
     preferences.javaScriptEnabled = true;
     preferences.javaScriptCanOpenWindowsAutomatically = true;
 
-    auto wv = webview.lock();
+    auto wv = webview_.lock();
     if (wv) {
         wv->scrollView().setBounces(false);
         wv->configuration().defaultWebpagePreferences().preferredContentMode = platform::ContentMode::mobile;
@@ -55,11 +55,11 @@ void ViewController::viewDidLoad() {
         platform::kApplicationWillEnterForegroundNotification, nullptr);
 
     if (wv) {
-        const auto url = platform::URL::fromQueryEncodedString(BASE_URL);
+        const auto url = platform::URL::fromQueryEncodedString(BASE_URL_);
         if (url) {
             wv->loadRequest(platform::URLRequest{*url, platform::URLRequestCachePolicy::useProtocolCachePolicy, 60.0});
         } else {
-            context_.log.write("base URL is not a valid URL: " + BASE_URL);
+            context_.log.write("base URL is not a valid URL: " + BASE_URL_);
         }
     }
 
@@ -68,7 +68,7 @@ void ViewController::viewDidLoad() {
     context_.mainQueue.asyncAfter(2.0, [weakSelf] {
         auto self = weakSelf.lock();
         if (!self) return;
-        if (auto view = self->splash.lock()) view->setHidden(true);
+        if (auto view = self->splash_.lock()) view->setHidden(true);
     });
 }
 
@@ -76,9 +76,9 @@ void ViewController::composeUserAgent(const platform::ScriptResult& result) {
     // Without the engine's own user agent there is nothing to append to; the
     // engine keeps its default rather than a bare suffix.
     if (!result || !result->is_string()) return;
-    auto wv = webview.lock();
+    auto wv = webview_.lock();
     if (!wv) return;
-    wv->setCustomUserAgent(result->get<std::string>() + kUserAgentSuffix + USER_AGENT);
+    wv->setCustomUserAgent(result->get<std::string>() + kUserAgentSuffix + USER_AGENT_);
 }
 
 void ViewController::onPause() {}

@@ -87,9 +87,7 @@ std::shared_ptr<platform::WebView> ViewController::createWebViewWithConfiguratio
     }
     auto popup = context_.viewFactory.makeWebView(root->bounds(), configuration);
     if (!popup) return nullptr;
-    // A pop-up still on screen stays there beneath the new one, out of the
-    // slot; a hidden one is let go here.
-    popupWebView = popup;
+    popupSlot_.occupy(popup);
     popup->setScalesLargeContentImage(true);
     popup->scrollView().setDelegate(weak_from_this());
     popup->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
@@ -111,19 +109,6 @@ std::shared_ptr<platform::WebView> ViewController::createWebViewWithConfiguratio
     return popup;
 }
 
-void ViewController::closeButtonTapped() {
-    // Off the screen only: the slot keeps the pop-up and its page.
-    if (popupWebView) popupWebView->removeFromSuperview();
-}
+void ViewController::closeButtonTapped() { popupSlot_.hide(); }
 
-void ViewController::webViewDidClose(const std::shared_ptr<platform::WebView>& webView) {
-    if (!popupWebView || !webView || popupWebView.get() != webView.get()) return;
-    const auto closing = std::move(popupWebView);
-    popupWebView = nullptr;
-    closing->removeFromSuperview();
-}
-
-void ViewController::scrollViewWillBeginZooming(platform::ScrollView& scrollView,
-                                                const std::shared_ptr<platform::View>&) {
-    if (auto* pinch = scrollView.pinchGestureRecognizer()) pinch->setEnabled(false);
-}
+void ViewController::webViewDidClose(const std::shared_ptr<platform::WebView>& webView) { popupSlot_.release(webView); }

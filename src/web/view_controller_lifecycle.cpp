@@ -49,11 +49,11 @@ void ViewController::openLink(const std::string& link) {
         }
         // A notification's link is text from outside: only the service's own
         // pages load, never another site, a local file or a script in the page.
-        if (!isServiceURL(*url, self->BASE_URL, self->context_.settings.cookieDomain)) {
+        if (!isServiceURL(*url, self->BASE_URL_, self->context_.settings.cookieDomain)) {
             self->context_.log.write("link not opened: " + originDescription(url) + " is not the service");
             return;
         }
-        if (auto wv = self->webview.lock()) {
+        if (auto wv = self->webview_.lock()) {
             wv->loadRequest(platform::URLRequest{*url, platform::URLRequestCachePolicy::useProtocolCachePolicy, 60.0});
         }
     });
@@ -62,4 +62,11 @@ void ViewController::openLink(const std::string& link) {
 void ViewController::didFailNavigation(const std::shared_ptr<platform::WebView>& /*webView*/,
                                        const platform::Navigation& /*navigation*/, const platform::Error& error) {
     context_.log.write("webview did fail load with error: " + error.localizedDescription());
+}
+
+void ViewController::didFinishNavigation(const std::shared_ptr<platform::WebView>& webView,
+                                         const platform::Navigation& /*navigation*/) {
+    refreshMemberCookie();
+    cookieSnapshot_.pageFinished(context_, webView);
+    context_.log.write("webView didFinish");
 }

@@ -10,7 +10,7 @@ constexpr const char* kMemberIDKey = "MemberID";
 // Carries the member cookie across launches: sets it in the page from the kept
 // value, then keeps whatever "MemberID" the engine's store now holds.
 void ViewController::refreshMemberCookie() {
-    auto wv = webview.lock();
+    auto wv = webview_.lock();
     if (!wv) return;
     platform::Log& log = context_.log;
 

@@ -58,7 +58,7 @@ void ViewController::decidePolicyForNavigationAction(const std::shared_ptr<platf
     const std::string& text = url->absoluteString();
 
     if (contains(text, kFileDownloadWord)) {
-        if (auto wv = webview.lock()) wv->evaluateJavaScript(page_scripts::kDownloadStart, nullptr);
+        if (auto wv = webview_.lock()) wv->evaluateJavaScript(page_scripts::kDownloadStart, nullptr);
         if (engineSendsLinkedFile(navigationAction)) {
             decisionHandler(Policy::download, preferences);
             return;
@@ -110,10 +110,7 @@ void ViewController::decidePolicyForNavigationAction(const std::shared_ptr<platf
     }
     // A pop-up that navigates to another app's link closes itself; the main
     // view doing the same leaves an open pop-up alone.
-    if (popupWebView && popupWebView == webView) {
-        popupWebView->removeFromSuperview();
-        popupWebView.reset();
-    }
+    popupSlot_.release(webView);
     hand_off::openURL(context, *url, {}, nullptr);
     decisionHandler(Policy::cancel, preferences);
 }
@@ -134,7 +131,7 @@ void ViewController::navigationActionDidBecomeDownload(const std::shared_ptr<pla
                                                        const platform::NavigationAction& navigationAction,
                                                        const std::shared_ptr<platform::Download>& download) {
     if (!download) return;
-    if (engineSendsLinkedFile(navigationAction)) linkedEngineDownloads_.add(download);
+    if (engineSendsLinkedFile(navigationAction)) downloads_.linkedEngineDownloads().add(download);
     download->setDelegate(weak_from_this());
 }
 

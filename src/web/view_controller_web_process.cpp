@@ -7,7 +7,7 @@ constexpr double kReloadWindow = 60.0;
 }  // namespace
 
 void ViewController::webViewWebContentProcessDidTerminate(const std::shared_ptr<platform::WebView>& webView) {
-    auto wv = webview.lock();
+    auto wv = webview_.lock();
     // A pop-up shares the process; its Close button still takes it away.
     if (!wv || wv != webView) return;
     if (reloadedAfterProcessEnd_) {

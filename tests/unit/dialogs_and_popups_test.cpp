@@ -174,7 +174,7 @@ TEST(PopupWindows, ANewWindowCoversTheScreenWithACloseButton) {
     auto popup = openPopup(*main);
     ASSERT_TRUE(popup);
     EXPECT_EQ(app.lines(), Lines{"New POPUP Call"});
-    EXPECT_EQ(controller->popupWebView, popup);
+    EXPECT_EQ(controller->popupWebView(), popup);
 
     EXPECT_EQ(popup->frame(), controller->view()->bounds());
     EXPECT_EQ(popup->frame(), (platform::Rect{0, 0, 390, 844}));
@@ -217,11 +217,11 @@ TEST(PopupWindows, TheSlotFollowsCloseTapsAndCloseRequests) {
     closeButtonOf(*first)->touchUpInside();
     EXPECT_FALSE(onScreen(app, first));
     EXPECT_EQ(first->superview(), nullptr);
-    EXPECT_EQ(controller->popupWebView, first);
+    EXPECT_EQ(controller->popupWebView(), first);
 
     // hidden -> hidden
     closeButtonOf(*first)->touchUpInside();
-    EXPECT_EQ(controller->popupWebView, first);
+    EXPECT_EQ(controller->popupWebView(), first);
     EXPECT_EQ(root(app)->subviews().size(), mainViews);
 
     // hidden -> open: the hidden pop-up is let go
@@ -229,17 +229,17 @@ TEST(PopupWindows, TheSlotFollowsCloseTapsAndCloseRequests) {
     ASSERT_TRUE(second);
     first.reset();
     EXPECT_TRUE(firstWeak.expired());
-    EXPECT_EQ(controller->popupWebView, second);
+    EXPECT_EQ(controller->popupWebView(), second);
     EXPECT_TRUE(onScreen(app, second));
 
     // A close request from the main page is ignored.
     main->closeWebView();
-    EXPECT_EQ(controller->popupWebView, second);
+    EXPECT_EQ(controller->popupWebView(), second);
     EXPECT_TRUE(onScreen(app, second));
 
     // open -> empty on the pop-up's own close request
     second->closeWebView();
-    EXPECT_EQ(controller->popupWebView, nullptr);
+    EXPECT_EQ(controller->popupWebView(), nullptr);
     EXPECT_FALSE(onScreen(app, second));
     EXPECT_EQ(root(app)->subviews().size(), mainViews);
 
@@ -248,12 +248,12 @@ TEST(PopupWindows, TheSlotFollowsCloseTapsAndCloseRequests) {
     ASSERT_TRUE(third);
     closeButtonOf(*third)->touchUpInside();
     third->closeWebView();
-    EXPECT_EQ(controller->popupWebView, nullptr);
+    EXPECT_EQ(controller->popupWebView(), nullptr);
     EXPECT_EQ(root(app)->subviews().size(), mainViews);
     // A close request from a pop-up no longer in the slot is ignored too.
     auto fourth = openPopup(*main);
     third->closeWebView();
-    EXPECT_EQ(controller->popupWebView, fourth);
+    EXPECT_EQ(controller->popupWebView(), fourth);
     EXPECT_TRUE(onScreen(app, fourth));
 }
 
@@ -264,18 +264,18 @@ TEST(PopupWindows, AWindowOpenedOverAnOpenPopupTakesTheSlotAndTheFirstStaysBenea
     ASSERT_TRUE(first);
     auto second = openPopup(*first);
     ASSERT_TRUE(second);
-    EXPECT_EQ(controller->popupWebView, second);
+    EXPECT_EQ(controller->popupWebView(), second);
     EXPECT_TRUE(onScreen(app, first));
     ASSERT_TRUE(onScreen(app, second));
     EXPECT_EQ(root(app)->subviews().back(), second);
 
     // Either "Close" button and the earlier pop-up's close request act only on the newer one.
     first->closeWebView();
-    EXPECT_EQ(controller->popupWebView, second);
+    EXPECT_EQ(controller->popupWebView(), second);
     closeButtonOf(*first)->touchUpInside();
     EXPECT_FALSE(onScreen(app, second));
     EXPECT_TRUE(onScreen(app, first));
-    EXPECT_EQ(controller->popupWebView, second);
+    EXPECT_EQ(controller->popupWebView(), second);
 }
 
 TEST(PopupWindows, PinchZoomStopsAtItsStartAndStaysOff) {

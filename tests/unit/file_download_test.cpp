@@ -345,7 +345,7 @@ TEST(EngineLinkedDownload, OnePostStoredUnderTheServersNameWithTheLinkedLinesAnd
     EXPECT_EQ(chosen, documentsFile("annual report.pdf"));
     // The web-view download's temporary name and destination field are not involved.
     EXPECT_TRUE(app.device.random().upperBounds().empty());
-    EXPECT_FALSE(app.controller->fileDestinationURL);
+    EXPECT_FALSE(app.controller->fileDestinationURL());
     app.download->finish();
 
     EXPECT_EQ(app.ownLines(),
@@ -422,7 +422,7 @@ TEST(EngineLinkedDownload, OverlappingDownloadsKeepTheirOwnPathAndFile) {
     std::vector<platform::URL> shared;
     for (const auto& sheet : app.shareSheets()) shared.push_back(sheet->activityItems().at(0));
     EXPECT_EQ(shared, (std::vector<platform::URL>{documentsFile("c.pdf"), *temporary, documentsFile("a.pdf")}));
-    EXPECT_EQ(app.controller->fileDestinationURL, temporary);
+    EXPECT_EQ(app.controller->fileDestinationURL(), temporary);
     EXPECT_EQ(app.scripts(), (Lines{"onDownloadComplete();", "onDownloadComplete();"}));
 }
 
@@ -436,7 +436,7 @@ TEST(EngineLinkedDownload, APageAskedDownloadOfTheSameRequestStaysAWebViewDownlo
     const auto chosen = download->decideDestination("report.pdf", EngineLinkedDownload::responseNaming("report.pdf"));
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->path(), "/sim/tmp//tsp_9report.pdf");
-    EXPECT_EQ(app.controller->fileDestinationURL, chosen);
+    EXPECT_EQ(app.controller->fileDestinationURL(), chosen);
     download->finish();
     EXPECT_TRUE(app.scripts().empty());
     EXPECT_EQ(app.shareSheets().at(0)->activityItems(), std::vector<platform::URL>{*chosen});

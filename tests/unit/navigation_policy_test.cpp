@@ -30,9 +30,13 @@ struct WithPopup : LaunchedApp {
         : LaunchedApp({.settle = Settle::scripts,
                        .appStorePrimaryHost = kPrimaryHost,
                        .appStoreSecondaryHost = kSecondaryHost}),
-          popup(std::make_shared<SimWebView>(device.mainQueue())) {
-        web->addSubview(popup->asView());
-        controller->popupWebView = std::dynamic_pointer_cast<platform::WebView>(popup->asView());
+          popup(openPopup(*web)) {
+        if (!popup) ADD_FAILURE() << "the main view opened no pop-up";
+    }
+    static std::shared_ptr<SimWebView> openPopup(SimWebView& opener) {
+        platform::NavigationAction action;
+        action.request.url = platform::URL::fromString("https://m.vantorell.kr/popup");
+        return std::dynamic_pointer_cast<SimWebView>(opener.createWebView(action));
     }
     std::shared_ptr<SimWebView> popup;
 };
@@ -278,7 +282,7 @@ TEST(NavigationPolicy, RoutingTable) {
                 EXPECT_TRUE(opened.empty());
             }
             // Only a pop-up's own navigation closes it.
-            EXPECT_TRUE(app.controller->popupWebView);
+            EXPECT_TRUE(app.controller->popupWebView());
             EXPECT_TRUE(app.popup->superview());
         }();
 }
@@ -286,13 +290,13 @@ TEST(NavigationPolicy, RoutingTable) {
 TEST(NavigationPolicy, AppLinkFromThePopupClosesItFirstAndFromTheMainViewLeavesItOpen) {
     WithPopup app;
     app.device.application().installHandlerForScheme("tel");
-    const auto asking = app.controller->popupWebView;
+    const auto asking = app.controller->popupWebView();
 
     bool closedBeforeDecision = false;
     app.controller->decidePolicyForNavigationAction(
         asking, actionFor("tel:0100"), {}, [&](NavigationActionPolicy policy, const platform::WebpagePreferences&) {
             EXPECT_EQ(policy, NavigationActionPolicy::cancel);
-            closedBeforeDecision = !app.controller->popupWebView && !app.popup->superview();
+            closedBeforeDecision = !app.controller->popupWebView() && !app.popup->superview();
         });
     EXPECT_TRUE(closedBeforeDecision);
     ASSERT_EQ(app.device.application().openedURLs().size(), 1u);
@@ -301,10 +305,10 @@ TEST(NavigationPolicy, AppLinkFromThePopupClosesItFirstAndFromTheMainViewLeavesI
     // A pop-up's ordinary pages stay in the pop-up.
     WithPopup other;
     other.device.application().installHandlerForScheme("https");
-    const auto decided = decide(other, other.controller->popupWebView, actionFor("https://m.site.test/p"));
+    const auto decided = decide(other, other.controller->popupWebView(), actionFor("https://m.site.test/p"));
     ASSERT_EQ(decided.policies.size(), 1u);
     EXPECT_EQ(decided.policies[0], NavigationActionPolicy::allow);
-    EXPECT_TRUE(other.controller->popupWebView);
+    EXPECT_TRUE(other.controller->popupWebView());
     EXPECT_TRUE(other.popup->superview());
 }
 
@@ -352,7 +356,7 @@ TEST(NavigationPolicy, AFileLocationIsNeverHandedOffAndIsLeftToTheViewWithOneLin
         application.setSchemesOpenedAsFiles({"file", "resource", "vendor-share"});
         for (const char* scheme : {"smb", "sftp", "vendor-share"}) application.installHandlerForScheme(scheme);
         const std::shared_ptr<platform::WebView> asking =
-            c.fromPopup ? app.controller->popupWebView : std::shared_ptr<platform::WebView>(app.web);
+            c.fromPopup ? app.controller->popupWebView() : std::shared_ptr<platform::WebView>(app.web);
         const auto logBefore = app.device.log().lines().size();
 
         const auto decided = decide(app, asking, actionFor(c.url));
@@ -367,7 +371,7 @@ TEST(NavigationPolicy, AFileLocationIsNeverHandedOffAndIsLeftToTheViewWithOneLin
         app.device.mainQueue().runUntilIdle();
         EXPECT_EQ(application.openedURLs().size(), 0u);
         // A pop-up that tries one stays open.
-        EXPECT_TRUE(app.controller->popupWebView);
+        EXPECT_TRUE(app.controller->popupWebView());
         EXPECT_TRUE(app.popup->superview());
     }
 }

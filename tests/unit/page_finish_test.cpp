@@ -50,12 +50,12 @@ TEST(PageFinish, FirstFinishWithoutSnapshotRestoresNothingAndLaterFinishesCaptur
     LaunchedApp app(keeping(std::nullopt, /*memberID=*/true));
     auto& web = *app.web;
     auto& log = app.device.log();
-    ASSERT_TRUE(app.device.controller()->isFirstLoad);
+    ASSERT_TRUE(app.device.controller()->isFirstLoad());
     const auto scriptsBefore = web.evaluatedScripts().size();
     const auto logBefore = log.lines().size();
 
     web.finishNavigation();
-    EXPECT_FALSE(app.device.controller()->isFirstLoad);
+    EXPECT_FALSE(app.device.controller()->isFirstLoad());
     EXPECT_EQ(sourcesFrom(web, scriptsBefore), (Lines{kMemberScript, kReadBack}));
     EXPECT_EQ(log.linesFrom(logBefore), (Lines{kMemberSetLine, "webView didFinish"}));
     resolveEverything(app.device, web);
@@ -90,7 +90,7 @@ TEST(PageFinish, FirstFinishRestoresTheSnapshotInOneScriptThenReloadsAfterItsCom
         "document.cookie='PHPSESSID=s1;';document.cookie='theme=dark;';document.cookie='lang=ko';";
     EXPECT_EQ(sourcesFrom(web, scriptsBefore), (Lines{kMemberScript, kReadBack, restore}));
     EXPECT_EQ(log.linesFrom(logBefore), (Lines{kMemberSetLine, "cookie set Log : ", "webView didFinish"}));
-    EXPECT_FALSE(app.device.controller()->isFirstLoad);
+    EXPECT_FALSE(app.device.controller()->isFirstLoad());
 
     // The refresh completing does not reload; only the restore's completion does.
     web.resolveScript(*web.findPendingScript(kMemberScript));

@@ -80,8 +80,8 @@ TEST(PhotoPicking, PresentingAnythingButAPickerLogsOnceAndChangesNothing) {
         EXPECT_FALSE(shown.animated);
         EXPECT_EQ(shown.hasCompletion, withCompletion);
         EXPECT_EQ(completions, withCompletion ? 1 : 0);
-        EXPECT_EQ(controller->imagePickerController, picker);
-        EXPECT_EQ(controller->previmagePickerController, engine);
+        EXPECT_EQ(controller->imagePickerController(), picker);
+        EXPECT_EQ(controller->previmagePickerController(), engine);
     }
 }
 
@@ -94,8 +94,8 @@ TEST(PhotoPicking, APresentedPickerGetsTheControllerAsItsDelegate) {
 
     EXPECT_EQ(app.lines(), (Lines{"present! " + picker->description(), "present imagePicker"}));
     EXPECT_EQ(picker->delegate(), controllerAsDelegate(app));
-    EXPECT_EQ(controller->imagePickerController, picker);
-    EXPECT_EQ(controller->previmagePickerController, engine);
+    EXPECT_EQ(controller->imagePickerController(), picker);
+    EXPECT_EQ(controller->previmagePickerController(), engine);
     ASSERT_FALSE(app.device.presenter().presentations().empty());
     EXPECT_EQ(app.device.presenter().presentations().back().controller, picker);
     EXPECT_TRUE(app.device.presenter().presentations().back().animated);
@@ -182,8 +182,8 @@ TEST(PhotoPicking, EachPickGetsAFreshUUIDNameAndEachPickerReplacesTheFields) {
 
     auto secondEngine = std::make_shared<EngineDelegate>();
     auto second = presentPicker(app, secondEngine);
-    EXPECT_EQ(controller->imagePickerController, second);
-    EXPECT_EQ(controller->previmagePickerController, secondEngine);
+    EXPECT_EQ(controller->imagePickerController(), second);
+    EXPECT_EQ(controller->previmagePickerController(), secondEngine);
     EXPECT_EQ(first->delegate(), firstEngine);
     second->finishPickingMediaWithInfo({{platform::UIImagePickerControllerOriginalImage, image("a")}});
 
@@ -217,7 +217,7 @@ TEST(PhotoPicking, WithoutAPreviousDelegateNothingIsHandedOn) {
     // An earlier picker leaves a delegate in the field; this one has none.
     presentPicker(app, engine);
     auto picker = presentPicker(app, nullptr);
-    EXPECT_EQ(controller->previmagePickerController, nullptr);
+    EXPECT_EQ(controller->previmagePickerController(), nullptr);
 
     picker->finishPickingMediaWithInfo({{platform::UIImagePickerControllerOriginalImage, image("a")}});
     picker->cancel();
@@ -250,7 +250,7 @@ TEST(PhotoPicking, APickerPresentedAgainStillHandsEachPickOnOnce) {
     auto engine = std::make_shared<EngineDelegate>();
     auto picker = presentPicker(app, engine);
     app.device.controller()->presentViewController(picker, true, nullptr);
-    EXPECT_EQ(app.device.controller()->previmagePickerController, engine);
+    EXPECT_EQ(app.device.controller()->previmagePickerController(), engine);
     picker->finishPickingMediaWithInfo({{platform::UIImagePickerControllerOriginalImage, image("a")}});
     EXPECT_EQ(engine->finishes.size(), 1u);
     EXPECT_EQ(app.device.fileManager().writes().size(), 1u);

@@ -60,8 +60,8 @@ TEST_F(Configuration, ViewLoadingConfiguresTheWebViewInOrder) {
     }
     EXPECT_EQ(device.httpCookieStorage().policiesSet(),
               std::vector<platform::HTTPCookieAcceptPolicy>{platform::HTTPCookieAcceptPolicy::always});
-    EXPECT_EQ(controller->webview.lock(), web);
-    EXPECT_EQ(controller->splash.lock(), device.splash());
+    EXPECT_EQ(controller->webview(), web);
+    EXPECT_EQ(controller->splash(), device.splash());
     EXPECT_EQ(device.notificationCenter().observerCount(platform::kApplicationWillResignActiveNotification), 1u);
     EXPECT_EQ(device.notificationCenter().observerCount(platform::kApplicationWillEnterForegroundNotification), 1u);
 }
@@ -119,7 +119,7 @@ TEST(ConfigurationBaseURL, CharactersOutsideTheQueryAllowedSetAreEncoded) {
         const auto webView = device.webView();
         ASSERT_EQ(webView->loadedRequests().size(), 1u);
         EXPECT_EQ(webView->loadedRequests()[0].url->absoluteString(), c.loaded);
-        EXPECT_EQ(device.controller()->BASE_URL, c.baseURL);
+        EXPECT_EQ(device.controller()->BASE_URL(), c.baseURL);
     }
 }
 
@@ -180,11 +180,11 @@ TEST_F(Configuration, UnusedFieldsKeepTheirInitialValues) {
     device.notificationCenter().postNotificationName(platform::kApplicationWillEnterForegroundNotification, nullptr);
     app_test::runUntilEmpty(device.mainQueue());
 
-    EXPECT_FALSE(controller->action.has_value());
-    EXPECT_TRUE(controller->isInit);
-    EXPECT_FALSE(controller->isNewsPage);
-    EXPECT_EQ(controller->BASE_URL, "https://m.vantorell.kr/");
-    EXPECT_EQ(controller->USER_AGENT, "VantorellKR_IOS_APP");
+    EXPECT_FALSE(controller->action().has_value());
+    EXPECT_TRUE(controller->isInit());
+    EXPECT_FALSE(controller->isNewsPage());
+    EXPECT_EQ(controller->BASE_URL(), "https://m.vantorell.kr/");
+    EXPECT_EQ(controller->USER_AGENT(), "VantorellKR_IOS_APP");
 }
 
 TEST_F(Configuration, OnPauseDoesNothing) {

@@ -52,7 +52,7 @@ TEST(WebViewDownload, DestinationIsATspNameInTheTemporaryDirectory) {
             ASSERT_TRUE(chosen);
             EXPECT_EQ(chosen->path(), path);
             EXPECT_TRUE(chosen->isFileURL());
-            EXPECT_EQ(app.controller->fileDestinationURL, chosen);
+            EXPECT_EQ(app.controller->fileDestinationURL(), chosen);
             EXPECT_EQ(app.device.random().upperBounds(), std::vector<unsigned>{999});
             const auto log = app.ownLines();
             ASSERT_EQ(log.size(), c.refused ? 2u : 1u);
@@ -103,7 +103,7 @@ TEST(WebViewDownload, FailureIsOnlyLoggedAndKeepsTheDestination) {
     download->fail(platform::Error{"WebKitDownloadError", 499, "The network connection was lost."},
                    std::vector<unsigned char>{1, 2});
     EXPECT_EQ(app.ownLines().back(), "download error The network connection was lost.");
-    EXPECT_EQ(app.controller->fileDestinationURL, file);
+    EXPECT_EQ(app.controller->fileDestinationURL(), file);
     EXPECT_TRUE(app.device.presenter().presentations().empty());
 }
 

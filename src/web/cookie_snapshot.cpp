@@ -1,9 +1,11 @@
+#include "web/cookie_snapshot.h"
+
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "web/page_scripts.h"
 #include "web/script_string.h"
-#include "web/view_controller.h"
 
 namespace {
 
@@ -27,13 +29,9 @@ std::string restoreScript(const std::string& snapshot) {
 
 }  // namespace
 
-void ViewController::didFinishNavigation(const std::shared_ptr<platform::WebView>& webView,
-                                         const platform::Navigation& /*navigation*/) {
-    refreshMemberCookie();
-    platform::Context& context = context_;
-
-    if (isFirstLoad) {
-        isFirstLoad = false;
+void CookieSnapshot::pageFinished(platform::Context& context, const std::shared_ptr<platform::WebView>& webView) {
+    if (isFirstLoad_) {
+        isFirstLoad_ = false;
         if (const auto snapshot = context.keychain.read(kCookieSnapshotKey)) {
             context.log.write("cookie set Log : ");
             std::weak_ptr<platform::WebView> weakView = webView;
@@ -46,15 +44,11 @@ void ViewController::didFinishNavigation(const std::shared_ptr<platform::WebView
                 if (auto view = weakView.lock()) view->reload();
             });
         }
-    } else {
-        webView->evaluateJavaScript(page_scripts::kCookieCapture, [&context](const platform::ScriptResult& result,
-                                                                             const std::optional<platform::Error>&) {
-            context.log.write("cookie get Log : ");
-            if (result && result->is_string()) {
-                context.keychain.write(kCookieSnapshotKey, result->get<std::string>());
-            }
-        });
+        return;
     }
-
-    context.log.write("webView didFinish");
+    webView->evaluateJavaScript(page_scripts::kCookieCapture, [&context](const platform::ScriptResult& result,
+                                                                         const std::optional<platform::Error>&) {
+        context.log.write("cookie get Log : ");
+        if (result && result->is_string()) context.keychain.write(kCookieSnapshotKey, result->get<std::string>());
+    });
 }

@@ -13,6 +13,8 @@ PACKAGES=(
   libcurl4-openssl-dev libmosquitto-dev libgdk-pixbuf-2.0-dev
   # running headless: display, session bus, keyring, broker
   xvfb xauth dbus dbus-bin gnome-keyring mosquitto mosquitto-clients
+  # a clustering MQTT broker, started by the tests on loopback only
+  rabbitmq-server
   # test stand-ins on the private bus, and image checks
   python3-dbusmock at-spi2-core python3-gi gir1.2-atspi-2.0
   # Korean text on the demo pages
@@ -31,5 +33,25 @@ echo "installing: ${missing[*]}"
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
+
+# The brokers and the Erlang port mapper are started by the tests, on
+# loopback; the system services their packages bring would listen on every
+# interface, so none is started by the install nor at boot.
+policy=/usr/sbin/policy-rc.d
+made_policy=""
+if [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null
+  $SUDO chmod 755 "$policy"
+  made_policy=1
+fi
+cleanup() { if [ -n "$made_policy" ]; then $SUDO rm -f "$policy"; fi; }
+trap cleanup EXIT
+
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if command -v systemctl >/dev/null; then
+  $SUDO systemctl disable mosquitto rabbitmq-server epmd.socket epmd.service >/dev/null 2>&1 || true
+  if [ -d /run/systemd/system ]; then
+    $SUDO systemctl stop mosquitto rabbitmq-server epmd.socket epmd.service >/dev/null 2>&1 || true
+  fi
+fi

@@ -34,7 +34,7 @@ void AppTest::SetUp() {
     service_ = DemoService::start(error);
     ASSERT_TRUE(service_) << error;
     // Every case has its own broker, so no app ever reaches one outside the test.
-    broker_ = MqttBroker::start(brokerDir_.path(), error);
+    broker_ = MqttBroker::start(brokerDir_.path(), error, brokerKind());
     ASSERT_TRUE(broker_) << error;
 }
 
@@ -51,6 +51,7 @@ void AppTest::TearDown() {
     if (HasFailure()) {
         for (const auto& app : apps_) std::cout << app->transcript();
         if (service_) std::cout << service_->process().transcript();
+        if (broker_ && broker_->kind() != MqttBroker::Kind::mosquitto) std::cout << broker_->transcript();
     }
 }
 

@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 
 // Generous for a sanitizer build under Xvfb with software GL (a page is there
 // within about 3 s), yet a case that waits several times stays inside its
-// ctest timeout of 120 s.
+// ctest timeout of 180 s (room for a broker that boots an Erlang node twice).
 inline constexpr std::chrono::milliseconds kPageTimeout = 20s;
 inline constexpr std::chrono::milliseconds kExitTimeout = 30s;
 
@@ -45,6 +45,9 @@ protected:
     // and push broker, on `desktop` when given.
     ChildProcess& launchApp(std::string_view pathAndQuery, const std::vector<std::string>& extraArguments = {},
                             const DesktopHome* desktop = nullptr);
+
+    // The broker every case gets; a case may ask for another kind.
+    virtual MqttBroker::Kind brokerKind() const { return MqttBroker::Kind::mosquitto; }
 
     // A case that ends the web process itself says so; any other case whose
     // app saw its web process end fails.

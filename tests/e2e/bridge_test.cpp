@@ -1,12 +1,9 @@
-// The bridge on the real app: what a page keeps survives a relaunch, a
-// foreign page or frame gets nothing and opens nothing, and a push message
-// becomes a notification whose activation opens its link.
+// The bridge on the real app: what a page keeps survives a relaunch, and a
+// foreign page or frame gets nothing and opens nothing.
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "app_fixture.h"
-#include "notification_daemon_mock.h"
 
 namespace e2e {
 namespace {
@@ -94,42 +91,6 @@ TEST_F(BridgeTest, AServicePageWithBracketsAndBarsInItsAddressKeepsTheBridge) {
         kPageTimeout))
         << app.transcript();
     for (const auto& line : app.lines(Stream::out)) EXPECT_FALSE(line.starts_with("refused message")) << line;
-}
-
-TEST_F(BridgeTest, PushMessageBecomesANotificationThatOpensItsLink) {
-    std::string error;
-    const auto daemon = NotificationDaemonMock::start(error);
-    ASSERT_TRUE(daemon) << error;
-
-    auto& app = launchApp("/e2e/bridge_probe.html?mark=start");
-    ASSERT_TRUE(app.waitForLine(
-        Stream::out, [](std::string_view l) { return l.starts_with("push: connected to "); }, kPageTimeout))
-        << app.transcript();
-    ASSERT_TRUE(service().waitForReport("loaded", any, kPageTimeout));
-
-    std::ifstream tokenFile(dataDir() / "push-token");
-    std::string token;
-    std::getline(tokenFile, token);
-    ASSERT_FALSE(token.empty());
-
-    // A malformed message is one line and nothing else; a good one is shown.
-    ASSERT_TRUE(broker().publish("devices/" + token, "{not json", error)) << error;
-    const std::string link = service().url("/e2e/bridge_probe.html?mark=from-push");
-    ASSERT_TRUE(broker().publish("devices/" + token,
-                                 R"({"title":"Hello","body":"A new reply","link":")" + link + R"(","badge":2})", error))
-        << error;
-    ASSERT_TRUE(daemon->waitForNotify("\"Hello\" \"A new reply\"", kPageTimeout)) << daemon->process().transcript();
-    EXPECT_TRUE(app.waitForLineEqual(Stream::out, "push: message ignored (not a JSON object)", kPageTimeout));
-
-    ASSERT_TRUE(daemon->activate(1, error)) << error;
-    EXPECT_TRUE(app.waitForLineEqual(Stream::out, "link : " + link, kPageTimeout)) << app.transcript();
-    EXPECT_TRUE(service().waitForReport(
-        "loaded", [](std::string_view t) { return t == "from-push"; }, kPageTimeout));
-    // Only the good message was shown.
-    size_t shown = 0;
-    for (const auto& line : daemon->process().lines(Stream::out)) shown += line.find(" Notify ") != std::string::npos;
-    EXPECT_EQ(shown, 1u);
-    daemon->process().stop();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 //   ?call=NUMBER          posts call with NUMBER
 //   ?fcm=1                posts getFcmInfo; onFcmInfoSuccess reports "fcm <token length>"
 //   ?pop=TEXT             posts pop with TEXT
+//   ?subscribe=TOPIC      posts fcmSubscribe with TOPIC
 //   ?foreignFrame=PORT    adds two iframes with this page from http://localhost:PORT
 //                         (another origin), at addresses holding raw "[", "]" and
 //                         "|"; each posts saveLoginInfo, getLoginInfo and call, the
@@ -63,6 +64,10 @@
     if (params.has('pop')) {
       VantorellBridge.post('pop', params.get('pop'));
       posted.push('pop');
+    }
+    if (params.has('subscribe')) {
+      VantorellBridge.post('fcmSubscribe', params.get('subscribe'));
+      posted.push('fcmSubscribe');
     }
     if (params.has('fcm')) {
       VantorellBridge.post('getFcmInfo', '');

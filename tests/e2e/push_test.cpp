@@ -1,0 +1,93 @@
+// Push on the real app, against the single broker a small service runs and
+// against a clustering one: a message becomes a notification whose
+// activation opens its link, and the app comes back to a broker that
+// restarted, with its subscriptions.
+#include <fstream>
+#include <string>
+
+#include "app_fixture.h"
+#include "notification_daemon_mock.h"
+
+namespace e2e {
+namespace {
+
+bool any(std::string_view) { return true; }
+bool connected(std::string_view line) { return line.starts_with("push: connected to "); }
+
+class PushTest : public AppTest, public ::testing::WithParamInterface<MqttBroker::Kind> {
+protected:
+    MqttBroker::Kind brokerKind() const override { return GetParam(); }
+
+    std::string deviceTopic() {
+        std::ifstream tokenFile(dataDir() / "push-token");
+        std::string token;
+        std::getline(tokenFile, token);
+        EXPECT_FALSE(token.empty()) << "no push token in the data dir";
+        return "devices/" + token;
+    }
+};
+
+std::string message(const std::string& title, const std::string& body, const std::string& link = "") {
+    const std::string linkField = link.empty() ? "" : R"(,"link":")" + link + R"(")";
+    return R"({"title":")" + title + R"(","body":")" + body + R"(")" + linkField + R"(,"badge":2})";
+}
+
+TEST_P(PushTest, AMessageBecomesANotificationThatOpensItsLink) {
+    std::string error;
+    const auto daemon = NotificationDaemonMock::start(error);
+    ASSERT_TRUE(daemon) << error;
+
+    auto& app = launchApp("/e2e/bridge_probe.html?mark=start");
+    ASSERT_TRUE(app.waitForLine(Stream::out, connected, kPageTimeout)) << app.transcript();
+    ASSERT_TRUE(service().waitForReport("loaded", any, kPageTimeout));
+    const std::string topic = deviceTopic();
+
+    // A malformed message is one line and nothing else; a good one is shown.
+    ASSERT_TRUE(broker().publish(topic, "{not json", error)) << error;
+    const std::string link = service().url("/e2e/bridge_probe.html?mark=from-push");
+    ASSERT_TRUE(broker().publish(topic, message("Hello", "A new reply", link), error)) << error;
+    ASSERT_TRUE(daemon->waitForNotify("\"Hello\" \"A new reply\"", kPageTimeout)) << daemon->process().transcript();
+    EXPECT_TRUE(app.waitForLineEqual(Stream::out, "push: message ignored (not a JSON object)", kPageTimeout));
+
+    ASSERT_TRUE(daemon->activate(1, error)) << error;
+    EXPECT_TRUE(app.waitForLineEqual(Stream::out, "link : " + link, kPageTimeout)) << app.transcript();
+    EXPECT_TRUE(service().waitForReport(
+        "loaded", [](std::string_view t) { return t == "from-push"; }, kPageTimeout));
+    // Only the good message was shown.
+    size_t shown = 0;
+    for (const auto& line : daemon->process().lines(Stream::out)) shown += line.find(" Notify ") != std::string::npos;
+    EXPECT_EQ(shown, 1u);
+    daemon->process().stop();
+}
+
+TEST_P(PushTest, AfterTheBrokerRestartsTheAppReconnectsWithItsSubscriptions) {
+    std::string error;
+    const auto daemon = NotificationDaemonMock::start(error);
+    ASSERT_TRUE(daemon) << error;
+
+    // The page subscribes to a topic of its own as well as the device's.
+    auto& app = launchApp("/e2e/bridge_probe.html?subscribe=news");
+    const auto first = app.waitForLineAt(Stream::out, connected, kPageTimeout);
+    ASSERT_TRUE(first) << app.transcript();
+    ASSERT_TRUE(app.waitForLineEqual(Stream::out, "Subscribed to weather topic", kPageTimeout)) << app.transcript();
+    const std::string topic = deviceTopic();
+
+    ASSERT_TRUE(broker().restart(error)) << error;
+    // Back-off brings it back: a second connection, not a new app.
+    ASSERT_TRUE(app.waitForLineAt(Stream::out, connected, 3 * kPageTimeout, first->position + 1)) << app.transcript();
+
+    ASSERT_TRUE(broker().publish(topic, message("Device", "after restart"), error)) << error;
+    ASSERT_TRUE(broker().publish("news", message("News", "after restart"), error)) << error;
+    EXPECT_TRUE(daemon->waitForNotify("\"Device\" \"after restart\"", kPageTimeout)) << daemon->process().transcript();
+    EXPECT_TRUE(daemon->waitForNotify("\"News\" \"after restart\"", kPageTimeout)) << daemon->process().transcript();
+    EXPECT_FALSE(app.waitForExit(0ms)) << "the app stopped";
+    daemon->process().stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Brokers, PushTest, ::testing::Values(MqttBroker::Kind::mosquitto, MqttBroker::Kind::rabbitmq),
+                         [](const ::testing::TestParamInfo<MqttBroker::Kind>& info) {
+                             return std::string(describe(info.param));
+                         });
+
+}  // namespace
+}  // namespace e2e

@@ -128,8 +128,9 @@ void onDownload(SoupServer*, SoupServerMessage* msg, const char*, GHashTable* qu
     soup_message_body_set_accumulate(soup_server_message_get_response_body(msg), FALSE);
     g_signal_connect(msg, "wrote-headers", G_CALLBACK(writeNext), stream);
     g_signal_connect(msg, "wrote-chunk", G_CALLBACK(writeNext), stream);
-    g_signal_connect_swapped(msg, "finished", G_CALLBACK(+[](gpointer data) { delete static_cast<Stream*>(data); }),
-                             stream);
+    // Freed with the message: one whose connection was taken away mid-body never finishes.
+    g_object_set_data_full(
+        G_OBJECT(msg), "vantorell-stream", stream, +[](gpointer data) { delete static_cast<Stream*>(data); });
     logRequest(msg, SOUP_STATUS_OK);
 }
 

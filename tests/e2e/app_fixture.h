@@ -21,7 +21,8 @@ using namespace std::chrono_literals;
 
 // Generous for a sanitizer build under Xvfb with software GL (a page is there
 // within about 3 s), yet a case that waits several times stays inside its
-// ctest timeout of 180 s (room for a broker that boots an Erlang node twice).
+// ctest timeout of 300 s (room for a broker that boots an Erlang node twice,
+// and for the load test's two rounds on a busy machine).
 inline constexpr std::chrono::milliseconds kPageTimeout = 20s;
 inline constexpr std::chrono::milliseconds kExitTimeout = 30s;
 

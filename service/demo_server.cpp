@@ -154,7 +154,15 @@ void DemoServer::onSetCookie(SoupServer*, SoupServerMessage* msg, const char*, G
     } else if (next && !isLocalPath(next)) {
         plainResponse(msg, SOUP_STATUS_BAD_REQUEST, "next must be a path on this server\n");
     } else {
-        const std::string header = std::string(name) + "=" + value + "; Path=/; " + kFarExpiry;
+        // ?session=1: no expiry (ends with the browser); ?httponly=1: hidden
+        // from scripts; ?delete=1: expired at once, as a logout does.
+        std::string header = std::string(name) + "=" + value + "; Path=/";
+        if (queryValue(query, "delete")) {
+            header += "; Max-Age=0";
+        } else if (!queryValue(query, "session")) {
+            header += std::string("; ") + kFarExpiry;
+        }
+        if (queryValue(query, "httponly")) header += "; HttpOnly";
         SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
         soup_message_headers_append(headers, "Set-Cookie", header.c_str());
         soup_message_headers_replace(headers, "Cache-Control", "no-store");

@@ -13,7 +13,8 @@ namespace demo {
 
 // The demo service: the site's static pages plus the endpoints tests talk through.
 //   /__report      POST body, or GET ?text=  → stdout line "report: <text>"
-//   /__set-cookie  ?name=N&value=V[&next=/path] → Set-Cookie (path=/, far expiry), 302 to next or "/"
+//   /__set-cookie  ?name=N&value=V[&next=/path][&session=1][&httponly=1][&delete=1] → Set-Cookie
+//                  (path=/, far expiry unless session or delete), 302 to next or "/"
 class DemoServer {
 public:
     explicit DemoServer(std::filesystem::path root);

@@ -65,6 +65,17 @@ bool isServiceURL(const std::optional<platform::URL>& url, std::string_view base
     return url && isServiceURL(*url, baseURL, cookieDomain);
 }
 
+bool isServiceCookieDomain(std::string_view cookieDomain, std::string_view baseURL,
+                           std::string_view memberCookieDomain) {
+    std::string host = platform::asciiLowercased(cookieDomain);
+    if (!host.empty() && host.front() == '.') host.erase(0, 1);
+    if (host.empty()) return false;
+    if (hostWithinDomain(host, memberCookieDomain)) return true;
+    auto base = platform::URL::fromString(baseURL);
+    if (!base) base = platform::URL::fromQueryEncodedString(baseURL);
+    return base && base->host() && platform::asciiLowercased(*base->host()) == host;
+}
+
 std::string originDescription(const std::optional<platform::URL>& url) {
     if (!url) return "no page";
     if (!url->scheme()) return "a relative URL";

@@ -17,6 +17,14 @@
 bool isServiceURL(const platform::URL& url, std::string_view baseURL, std::string_view cookieDomain);
 bool isServiceURL(const std::optional<platform::URL>& url, std::string_view baseURL, std::string_view cookieDomain);
 
+// Whether a cookie whose Domain is `cookieDomain` (as the cookie jar keeps
+// it: the host that set a host-only cookie, else the attribute with its
+// leading dot) is the service's own: set for the base URL's host, or within
+// the member cookie's domain. Such cookies are the member's session with the
+// service, kept across a quit; no other site's are.
+bool isServiceCookieDomain(std::string_view cookieDomain, std::string_view baseURL,
+                           std::string_view memberCookieDomain);
+
 // The origin of a URL as a diagnostic line names it: "scheme://host:port" for
 // a page with a host, "scheme:" for one without, "no page" when absent. Never
 // the credentials, path or query, which may carry what a line must not.

@@ -80,3 +80,31 @@ TEST(ServiceOrigin, DescriptionNamesTheOriginOnly) {
 }
 
 }  // namespace
+
+TEST(ServiceOrigin, TheServicesCookiesAreThoseOfTheBaseHostOrWithinTheMemberCookieDomain) {
+    const struct {
+        const char* cookieDomain;
+        const char* memberDomain;
+        bool kept;
+    } cases[] = {
+        {"m.vantorell.kr", "", true},   // host-only cookie of the base host
+        {"M.Vantorell.KR", "", true},   // hosts compare without case
+        {".m.vantorell.kr", "", true},  // the base host as a domain attribute
+        {".vantorell.kr", "", false},   // wider than the base, no member domain
+        {".vantorell.kr", ".vantorell.kr", true},
+        {"shop.vantorell.kr", "vantorell.kr", true},
+        {"evil-vantorell.kr", "vantorell.kr", false},
+        {"vantorell.kr.evil.test", "vantorell.kr", false},
+        {".kr", "vantorell.kr", false},
+        {"other.test", "vantorell.kr", false},
+        {"", "vantorell.kr", false},
+        {".", "vantorell.kr", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.cookieDomain) + " / member domain " + c.memberDomain);
+        EXPECT_EQ(isServiceCookieDomain(c.cookieDomain, "https://m.vantorell.kr/main", c.memberDomain), c.kept);
+    }
+    // A base the app cannot read keeps nothing but the member domain's.
+    EXPECT_FALSE(isServiceCookieDomain("m.vantorell.kr", "not a url", ""));
+    EXPECT_TRUE(isServiceCookieDomain("m.vantorell.kr", "not a url", "vantorell.kr"));
+}

@@ -41,11 +41,20 @@
 #include "platform/linux/stdout_log.h"
 #include "platform/linux/user_folder_photo_album.h"
 #include "platform/linux/webkit_cookie_header_source.h"
+#include "platform/linux/webkit_session_cookie_keeper.h"
 #include "platform/linux/webkit_website_data_store.h"
 #include "platform/linux/window_screenshot.h"
+#include "web/service_origin.h"
 
 namespace linuxrt {
 namespace {
+
+// Beside the engine's own cookie store.
+std::string sessionCookiesFile(const DataDirectories& dirs) {
+    const auto slash = dirs.cookiesFile.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : dirs.cookiesFile.substr(0, slash);
+    return dir + "/session-cookies.json";
+}
 
 // The device as the system reaches it, for one run. Members are built in
 // this order and torn down in reverse, so each outlives whatever uses it.
@@ -60,6 +69,12 @@ struct Services {
           keychain(dirs.root, log),
           dataStore(dirs.webDataDir, dirs.webCacheDir, dirs.cookiesFile),
           sessionCookies(webkit_network_session_get_cookie_manager(dataStore.networkSession())),
+          sessionCookieKeeper(
+              webkit_network_session_get_cookie_manager(dataStore.networkSession()), sessionCookiesFile(dirs),
+              [baseURL = runSettings.baseURL, domain = runSettings.cookieDomain](const std::string& cookieDomain) {
+                  return isServiceCookieDomain(cookieDomain, baseURL, domain);
+              },
+              log),
           interfaceLoader(dataStore),
           settings(runSettings),
           presenter(app, log),
@@ -110,6 +125,7 @@ struct Services {
     SharedHTTPCookieStorage httpCookieStorage;
     WebKitWebsiteDataStore dataStore;
     WebKitCookieHeaderSource sessionCookies;
+    WebKitSessionCookieKeeper sessionCookieKeeper;
     GtkBuilderInterfaceLoader interfaceLoader;
     const platform::Settings settings;
     GtkPresenter presenter;
@@ -157,6 +173,7 @@ public:
         g_source_remove(termSource);
         g_source_remove(intSource);
         if (services_) services_->keychain.flush();
+        if (services_) services_->sessionCookieKeeper.flush();
         // The window and its controller first, then the delegate, then the services they used.
         if (services_) services_->httpClient.setActivityObserver(nullptr);
         progressBar_.reset();
@@ -183,9 +200,12 @@ private:
         // Kept credentials are read before anything can ask for them; the
         // application stays up while the keychain answers.
         g_application_hold(G_APPLICATION(app_.get()));
+        // So are the member's session cookies with the service, before the first page asks for them.
         services_->keychain.load([this] {
-            launch();
-            g_application_release(G_APPLICATION(app_.get()));
+            services_->sessionCookieKeeper.restore([this] {
+                launch();
+                g_application_release(G_APPLICATION(app_.get()));
+            });
         });
     }
 

@@ -45,6 +45,8 @@ protected:
     // and push broker, on `desktop` when given.
     ChildProcess& launchApp(std::string_view pathAndQuery, const std::vector<std::string>& extraArguments = {},
                             const DesktopHome* desktop = nullptr);
+    // Starts the app exactly as `options` say (see appOptions); kept like launchApp's runs.
+    ChildProcess& startApp(const ChildProcess::Options& options);
 
     // A case that ends the web process itself says so; any other case whose
     // app saw its web process end fails.

@@ -103,6 +103,18 @@ TEST(FileModesTest, TheProcessUmaskIsReadWithoutChangingIt) {
     }
 }
 
+TEST(FileModesTest, APrivateUmaskScopeNarrowsTheUmaskAndRestoresIt) {
+    for (const auto& [member, inside] : {std::pair<mode_t, mode_t>{000, 077}, {022, 077}, {0277, 0277}}) {
+        SCOPED_TRACE(member);
+        const ScopedUmask scoped(member);
+        {
+            const linuxrt::PrivateUmaskScope privateUmask;
+            EXPECT_EQ(linuxrt::FileModes::processUmask(), inside);
+        }
+        EXPECT_EQ(linuxrt::FileModes::processUmask(), member);
+    }
+}
+
 TEST(FileModesTest, AFileIsMadePrivateOrCreatedPrivateAndAnythingButAFileIsRefused) {
     const ScopedUmask permissive(0);
     struct Case {

@@ -92,7 +92,10 @@ mode_t FileModes::processUmask() {
     return kUsualUmask;
 }
 
-PrivateUmaskScope::PrivateUmaskScope() : previous_(::umask(077)) {}
+PrivateUmaskScope::PrivateUmaskScope() : previous_(::umask(077)) {
+    // Never wider than the member's own, should theirs take owner bits too.
+    ::umask(previous_ | 077);
+}
 
 PrivateUmaskScope::~PrivateUmaskScope() { ::umask(previous_); }
 

@@ -26,7 +26,9 @@ int main(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
     {
         linuxrt::GLibMainQueue queue;
-        linuxrt::CurlHttpClient client(queue, std::filesystem::path(destination).parent_path().string());
+        // The destination is a document of the caller's: it gets the umask's mode.
+        const linuxrt::FileModes modes({}, linuxrt::FileModes::processUmask());
+        linuxrt::CurlHttpClient client(queue, std::filesystem::path(destination).parent_path().string(), modes);
         client.download(
             std::string(argv[1]),
             [&destination](const platform::URL&, const platform::HTTPURLResponse&) {

@@ -60,9 +60,13 @@ ChildProcess& AppTest::launchApp(std::string_view pathAndQuery, const std::vecto
     std::vector<std::string> arguments{"--base-url", service_->url(pathAndQuery), "--cookie-domain", "127.0.0.1",
                                        "--data-dir", dataDir_.path().string(),    "--push-broker",   broker_->url()};
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
-    std::string error;
     auto options = appOptions(std::move(arguments));
     if (desktop) desktop->applyTo(options);
+    return startApp(options);
+}
+
+ChildProcess& AppTest::startApp(const ChildProcess::Options& options) {
+    std::string error;
     auto app = ChildProcess::start(options, error);
     if (!app) throw std::runtime_error(error);
     apps_.push_back(std::move(app));

@@ -46,6 +46,8 @@ protected:
     // and push broker, on `desktop` when given.
     ChildProcess& launchApp(std::string_view pathAndQuery, const std::vector<std::string>& extraArguments = {},
                             const DesktopHome* desktop = nullptr);
+    // Starts the app exactly as `options` say (see appOptions); kept like launchApp's runs.
+    ChildProcess& startApp(const ChildProcess::Options& options);
 
     // The broker every case gets; a case may ask for another kind.
     virtual MqttBroker::Kind brokerKind() const { return MqttBroker::Kind::mosquitto; }

@@ -20,6 +20,7 @@
 #include "e2e_paths.h"
 #include "temp_dir.h"
 #include "platform/linux/curl_http_client.h"
+#include "platform/linux/file_modes.h"
 #include "platform/linux/glib_main_queue.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/webkit_cookie_header_source.h"
@@ -42,7 +43,7 @@ protected:
         std::string error;
         service_ = e2e::DemoService::start(error);
         ASSERT_TRUE(service_) << error;
-        client_ = std::make_unique<linuxrt::CurlHttpClient>(queue_, (dir_.path() / "held").string());
+        client_ = std::make_unique<linuxrt::CurlHttpClient>(queue_, (dir_.path() / "held").string(), modes_);
     }
 
     // Runs the main loop until `done` holds; false when the time ran out.
@@ -102,7 +103,15 @@ protected:
         return *outcome;
     }
 
+    // The process runs with a umask unlike the usual one, as the app would,
+    // so a document's mode shows that it comes from the umask.
+    struct Umask {
+        mode_t previous = ::umask(002);
+        ~Umask() { ::umask(previous); }
+    } umask_;
     e2e::TempDir dir_{"vantorell-curl-"};
+    // "app" stands for the app's own folders.
+    const linuxrt::FileModes modes_{{(dir_.path() / "app").string()}, 002};
     linuxrt::GLibMainQueue queue_;
     std::unique_ptr<e2e::DemoService> service_;
     std::unique_ptr<linuxrt::CurlHttpClient> client_;
@@ -218,7 +227,9 @@ TEST_F(CurlHttpClientTest, StoresTheFileUnderTheDestinationWithTheResponseRecord
     EXPECT_EQ(readFile(destination), readFile(fs::path(e2e::paths::kDemoSite) / "files" / "report.pdf"));
     struct stat info {};
     ASSERT_EQ(stat(destination.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    EXPECT_EQ(info.st_mode & 0777, 0664u) << "a document outside the app's folders follows the umask";
+    ASSERT_EQ(stat(destination.parent_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0775u);
     EXPECT_EQ(namesIn(destination.parent_path()), std::vector<std::string>{"report.pdf"});
 
     ASSERT_TRUE(outcome.response.response);
@@ -233,6 +244,25 @@ TEST_F(CurlHttpClientTest, StoresTheFileUnderTheDestinationWithTheResponseRecord
     EXPECT_TRUE(sawType);
     ASSERT_TRUE(outcome.response.request.url);
     EXPECT_EQ(outcome.response.request.url->absoluteString(), service_->url("/files/report.pdf"));
+}
+
+// A download into the app's own folders (where the app keeps every file a page
+// downloads): the file and the folders made for it are private whatever the
+// umask, and a replaced file's looser mode does not carry over.
+TEST_F(CurlHttpClientTest, AFileStoredInTheAppsFoldersIsPrivate) {
+    const fs::path destination = dir_.path() / "app" / "Documents" / "report.pdf";
+    for (const char* when : {"a new file in a new folder", "replacing a file left readable"}) {
+        SCOPED_TRACE(when);
+        const Outcome outcome = download(service_->url("/files/report.pdf"), destination);
+        ASSERT_FALSE(outcome.response.error) << outcome.response.error->description;
+        struct stat info {};
+        ASSERT_EQ(stat(destination.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        ASSERT_EQ(stat(destination.parent_path().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        EXPECT_EQ(namesIn(destination.parent_path()), std::vector<std::string>{"report.pdf"});
+        ASSERT_EQ(::chmod(destination.c_str(), 0644), 0);
+    }
 }
 
 // Each fails through the completion, leaves the file already under the
@@ -353,7 +383,8 @@ protected:
         CurlHttpClientTest::SetUp();
         session_ = linuxrt::GObjectPtr<WebKitNetworkSession>::adopt(webkit_network_session_new_ephemeral());
         source_ = std::make_unique<linuxrt::WebKitCookieHeaderSource>(cookieManager());
-        client_ = std::make_unique<linuxrt::CurlHttpClient>(queue_, (dir_.path() / "held").string(), source_.get());
+        client_ =
+            std::make_unique<linuxrt::CurlHttpClient>(queue_, (dir_.path() / "held").string(), modes_, source_.get());
     }
     void TearDown() override {
         client_.reset();
@@ -441,7 +472,7 @@ TEST_F(CurlHttpClientCookiesTest, AClientGoneDuringItsCookieLookupSendsAndCallsN
     first.httpBody = bytes("first");
     client_->download(first, std::nullopt, nullptr,
                       [&completed](const platform::DownloadResponse&) { completed = true; });
-    client_ = std::make_unique<linuxrt::CurlHttpClient>(queue_, (dir_.path() / "held").string(), source_.get());
+    client_ = std::make_unique<linuxrt::CurlHttpClient>(queue_, (dir_.path() / "held").string(), modes_, source_.get());
 
     // A later request through the same session comes and goes; the first never starts.
     const Outcome second = download(requestTo(service_->url("/__echo?n=2")));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -87,6 +88,24 @@ TEST_F(PhotoAlbumTest, AnImageIsCopiedIntoPicturesAndNeverOverwritesOne) {
     EXPECT_EQ(readFile(userDirs().pictures() / "photo.jpg"), readFile(source));
     EXPECT_EQ(readFile(userDirs().pictures() / "photo (2).jpg"), readFile(source));
     EXPECT_TRUE(namesIn(userDirs().videos()).empty());
+}
+
+// A photo in Pictures is the member's document, not the app's private copy:
+// it and the folder made for it get what the umask leaves.
+TEST_F(PhotoAlbumTest, ASavedImageFollowsTheUmaskNotThePrivateFileItCameFrom) {
+    const fs::path source = writeJpeg("tsp_photo.jpg");
+    fs::permissions(source, fs::perms::owner_read | fs::perms::owner_write);
+    auto image = codec_.imageWithContentsOfFile(source.string());
+    ASSERT_TRUE(image);
+    const mode_t previous = ::umask(002);
+    album_.writeImageToSavedPhotosAlbum(image);
+    ::umask(previous);
+
+    struct stat info {};
+    ASSERT_EQ(::stat((userDirs().pictures() / "tsp_photo.jpg").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0664u);
+    ASSERT_EQ(::stat(userDirs().pictures().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0775u);
 }
 
 TEST_F(PhotoAlbumTest, AnImageWithoutAFileIsSavedAsPng) {

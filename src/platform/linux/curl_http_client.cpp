@@ -200,8 +200,9 @@ struct CurlHttpClient::Transfer {
     char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
-CurlHttpClient::CurlHttpClient(platform::MainQueue& mainQueue, std::string downloadDir, CookieHeaderSource* cookies)
-    : mainQueue_(mainQueue), downloadDir_(std::move(downloadDir)), cookies_(cookies) {
+CurlHttpClient::CurlHttpClient(platform::MainQueue& mainQueue, std::string downloadDir, const FileModes& modes,
+                               CookieHeaderSource* cookies)
+    : mainQueue_(mainQueue), downloadDir_(std::move(downloadDir)), modes_(modes), cookies_(cookies) {
     static std::once_flag initialized;
     std::call_once(initialized, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     multi_.reset(curl_multi_init());
@@ -446,9 +447,10 @@ void CurlHttpClient::finish(Transfer& transfer, CURLcode result) {
     } else if (!transfer.response || !transfer.file) {
         record.error = platform::Error{"curl", CURLE_WEIRD_SERVER_REPLY, "the server sent no response"};
     } else {
-        // Whole and on disk before it takes the destination's name.
+        // Whole and on disk before it takes the destination's name, and only
+        // then given the destination's mode (until now it was 0600).
         PendingFile& file = transfer.file;
-        if (fchmod(file.fd(), 0644) != 0 || fsync(file.fd()) != 0) {
+        if (fchmod(file.fd(), modes_.fileMode(transfer.destinationPath)) != 0 || fsync(file.fd()) != 0) {
             record.error = systemError("cannot store " + transfer.destinationPath, errno);
         } else if (file.close() != 0) {
             record.error = systemError("cannot store " + transfer.destinationPath, errno);
@@ -550,14 +552,15 @@ bool CurlHttpClient::finalHeaders(Transfer& transfer, long status) {
         }
         transfer.destinationPath = destination.url.path();
         transfer.replaceExisting = destination.removePreviousFile;
+        const std::string folder = directoryOf(transfer.destinationPath);
         if (destination.createIntermediateDirectories &&
-            g_mkdir_with_parents(directoryOf(transfer.destinationPath).c_str(), 0755) != 0) {
+            g_mkdir_with_parents(folder.c_str(), static_cast<int>(modes_.folderMode(folder))) != 0) {
             transfer.failure = systemError("cannot create the folder of " + transfer.destinationPath, errno);
             return false;
         }
     } else {
         transfer.destinationPath = heldPath;
-        if (g_mkdir_with_parents(downloadDir_.c_str(), 0700) != 0) {
+        if (g_mkdir_with_parents(downloadDir_.c_str(), kPrivateFolderMode) != 0) {
             transfer.failure = systemError("cannot create " + downloadDir_, errno);
             return false;
         }

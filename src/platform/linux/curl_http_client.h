@@ -14,6 +14,7 @@
 #include "platform/main_queue.h"
 #include "platform/linux/cookie_header_source.h"
 #include "platform/linux/curl_handles.h"
+#include "platform/linux/file_modes.h"
 
 namespace linuxrt {
 
@@ -36,14 +37,17 @@ public:
 // A body goes to a temporary file in the destination's folder, which is
 // renamed over the destination only when the whole body is in: a failed
 // download leaves no partial file and the previous file under that name intact.
+// The temporary file is 0600; the stored file gets the mode `modes` gives its
+// destination (0600 in the app's own folders, else what the umask leaves).
 //
 // A request's transfer starts once its cookies are known; a URL text's starts
 // at once, with none.
 class CurlHttpClient final : public platform::HttpClient {
 public:
-    // `downloadDir` holds files downloaded without a destination; `cookies`
-    // (may be null: no cookies are sent) must outlive the client.
-    CurlHttpClient(platform::MainQueue& mainQueue, std::string downloadDir, CookieHeaderSource* cookies = nullptr);
+    // `downloadDir` holds files downloaded without a destination; `modes` and
+    // `cookies` (may be null: no cookies are sent) must outlive the client.
+    CurlHttpClient(platform::MainQueue& mainQueue, std::string downloadDir, const FileModes& modes,
+                   CookieHeaderSource* cookies = nullptr);
     ~CurlHttpClient() override;
     CurlHttpClient(const CurlHttpClient&) = delete;
     CurlHttpClient& operator=(const CurlHttpClient&) = delete;
@@ -84,6 +88,7 @@ private:
 
     platform::MainQueue& mainQueue_;
     const std::string downloadDir_;
+    const FileModes& modes_;
     CookieHeaderSource* const cookies_;
     CurlMultiPtr multi_;
     // Waiting for their cookies; each holds its lookup, cancelled when it goes.

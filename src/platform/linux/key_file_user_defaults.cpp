@@ -2,6 +2,8 @@
 
 #include <glib/gstdio.h>
 
+#include "platform/linux/file_modes.h"
+
 namespace linuxrt {
 namespace {
 constexpr const char* kGroup = "Defaults";
@@ -9,6 +11,7 @@ constexpr const char* kGroup = "Defaults";
 
 KeyFileUserDefaults::KeyFileUserDefaults(std::string path, platform::Log& log)
     : path_(std::move(path)), log_(log), file_(g_key_file_new()) {
+    if (const auto failure = makePrivateFile(path_, false)) log_.write("defaults: " + *failure);
     GErrorOut error;
     if (g_key_file_load_from_file(file_.get(), path_.c_str(), G_KEY_FILE_KEEP_COMMENTS, error.out())) return;
     if (error.matches(G_FILE_ERROR, G_FILE_ERROR_NOENT)) return;
@@ -28,8 +31,13 @@ bool KeyFileUserDefaults::boolForKey(const std::string& key) const {
 
 void KeyFileUserDefaults::setBool(bool value, const std::string& key) {
     g_key_file_set_boolean(file_.get(), kGroup, key.c_str(), value);
+    gsize length = 0;
+    GCharPtr data(g_key_file_to_data(file_.get(), &length, nullptr));
+    // The new contents go to a temporary file made 0600 and renamed over the
+    // old one: never, even for a moment, a copy others may read.
     GErrorOut error;
-    if (!g_key_file_save_to_file(file_.get(), path_.c_str(), error.out())) {
+    if (!g_file_set_contents_full(path_.c_str(), data.get(), static_cast<gssize>(length),
+                                  G_FILE_SET_CONTENTS_CONSISTENT, kPrivateFileMode, error.out())) {
         log_.write("defaults file " + path_ + " not saved: " + error.message());
     }
 }

@@ -11,7 +11,8 @@
 namespace linuxrt {
 
 // Per-app settings in a key file, rewritten whole and atomically (write to a
-// temporary file, then rename) on every change.
+// temporary file, then rename) on every change. The file is private (0600):
+// one an earlier version left readable by others is narrowed on load.
 class KeyFileUserDefaults final : public platform::UserDefaults {
 public:
     KeyFileUserDefaults(std::string path, platform::Log& log);

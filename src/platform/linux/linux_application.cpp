@@ -13,6 +13,7 @@
 #include "platform/linux/curl_http_client.h"
 #include "platform/linux/data_directories.h"
 #include "platform/linux/download_progress_bar.h"
+#include "platform/linux/file_modes.h"
 #include "platform/linux/gtk_app_chooser_share_sheet.h"
 #include "platform/linux/desktop_notification_authorization.h"
 #include "platform/linux/desktop_push_notifier.h"
@@ -65,9 +66,10 @@ struct Services {
                 std::string(g_application_get_application_id(G_APPLICATION(app))) + ".desktop"),
           application(mainQueue, badge),
           notificationAuthorization(mainQueue),
+          fileModes(dirs.privateFolders, FileModes::processUmask()),
           userDefaults(dirs.defaultsFile, log),
           keychain(dirs.root, log),
-          dataStore(dirs.webDataDir, dirs.webCacheDir, dirs.cookiesFile),
+          dataStore(dirs.webDataDir, dirs.webCacheDir, dirs.cookiesFile, log),
           sessionCookies(webkit_network_session_get_cookie_manager(dataStore.networkSession())),
           sessionCookieKeeper(
               webkit_network_session_get_cookie_manager(dataStore.networkSession()), sessionCookiesFile(dirs),
@@ -78,9 +80,9 @@ struct Services {
           interfaceLoader(dataStore),
           settings(runSettings),
           presenter(app, log),
-          fileManager(dirs.documentsDir, dirs.temporaryDir),
+          fileManager(dirs.documentsDir, dirs.temporaryDir, fileModes),
           // A request the app downloads for a page goes with the page's cookies.
-          httpClient(mainQueue, dirs.temporaryDir + "/downloads", &sessionCookies),
+          httpClient(mainQueue, dirs.temporaryDir + "/downloads", fileModes, &sessionCookies),
           pushNotifier(G_APPLICATION(app), notificationCenter, application, log),
           pushClient(mainQueue, log, pushBroker, dirs.root,
                      [this](const std::string&, const std::string& payload) { pushNotifier.show(payload); }),
@@ -120,6 +122,7 @@ struct Services {
     GioApplication application;
     DesktopNotificationAuthorization notificationAuthorization;
     platform::NotificationCenter notificationCenter;
+    const FileModes fileModes;
     KeyFileUserDefaults userDefaults;
     SecretServiceKeychain keychain;
     SharedHTTPCookieStorage httpCookieStorage;
@@ -282,7 +285,8 @@ private:
 int runApplication(const AppIdentity& identity, const RunOptions& options,
                    const ApplicationDelegateFactory& makeDelegate, const platform::SceneManifest& manifest) {
     DataDirectories dirs = DataDirectories::forRun(options.dataDir);
-    if (const auto failure = dirs.create()) {
+    StdoutLog log;
+    if (const auto failure = dirs.create(log)) {
         std::fprintf(stderr, "vantorell-app: %s\n", failure->c_str());
         return 1;
     }

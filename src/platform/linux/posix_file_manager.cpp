@@ -50,20 +50,29 @@ private:
 
 }  // namespace
 
-PosixFileManager::PosixFileManager(std::string documentsDir, std::string temporaryDir)
-    : documentsDir_(withSeparator(std::move(documentsDir))), temporaryDir_(withSeparator(std::move(temporaryDir))) {}
+PosixFileManager::PosixFileManager(std::string documentsDir, std::string temporaryDir, const FileModes& modes)
+    : documentsDir_(withSeparator(std::move(documentsDir))),
+      temporaryDir_(withSeparator(std::move(temporaryDir))),
+      modes_(modes) {}
 
 platform::URL PosixFileManager::documentsDirectory() { return platform::URL::fileURLWithPath(documentsDir_); }
 
 bool PosixFileManager::writeData(const std::vector<unsigned char>& data, const std::string& path, bool atomically) {
+    const mode_t mode = modes_.fileMode(path);
     if (!atomically) {
-        FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-        return fd.get() >= 0 && writeAll(fd.get(), data) && fd.close();
+        FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+        if (fd.get() < 0) return false;
+        // A file of the app's that was there already is narrowed before it
+        // holds the new data; someone else's document keeps its mode.
+        if (modes_.isPrivate(path) && ::fchmod(fd.get(), mode) != 0) return false;
+        return writeAll(fd.get(), data) && fd.close();
     }
+    // mkostemp makes the file 0600, so the data is never readable by others
+    // before the mode is set.
     std::string temp = path + ".XXXXXX";
     FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (fd.get() < 0) return false;
-    const bool ok = ::fchmod(fd.get(), 0644) == 0 && writeAll(fd.get(), data) && ::fsync(fd.get()) == 0 && fd.close() &&
+    const bool ok = ::fchmod(fd.get(), mode) == 0 && writeAll(fd.get(), data) && ::fsync(fd.get()) == 0 && fd.close() &&
                     ::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) ::unlink(temp.c_str());
     return ok;

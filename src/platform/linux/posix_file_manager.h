@@ -4,13 +4,17 @@
 #include <vector>
 
 #include "platform/file_manager.h"
+#include "platform/linux/file_modes.h"
 
 namespace linuxrt {
 
-// The run's documents and temporary directories on the real file system.
+// The run's documents and temporary directories on the real file system. A
+// file written into the app's own folders is private (0600) from its first
+// byte; one written elsewhere gets what the umask leaves.
 class PosixFileManager final : public platform::FileManager {
 public:
-    PosixFileManager(std::string documentsDir, std::string temporaryDir);
+    // `modes` must outlive the manager.
+    PosixFileManager(std::string documentsDir, std::string temporaryDir, const FileModes& modes);
 
     platform::URL documentsDirectory() override;
     std::string temporaryDirectory() override { return temporaryDir_; }
@@ -19,6 +23,7 @@ public:
 private:
     std::string documentsDir_;
     std::string temporaryDir_;
+    const FileModes& modes_;
 };
 
 }  // namespace linuxrt

@@ -26,9 +26,11 @@ std::string userFolder(GUserDirectory directory, const char* fallbackName) {
     return path.get();
 }
 
-// A new file in `folder` named after `fileName`, never one already there.
+// A new file in `folder` named after `fileName`, never one already there. It
+// is the member's document, not the app's private copy: folder and file get
+// what the umask leaves, as from any other program.
 std::optional<PendingFile> createUnique(const std::string& folder, const std::string& fileName, std::string& error) {
-    if (g_mkdir_with_parents(folder.c_str(), 0755) != 0) {
+    if (g_mkdir_with_parents(folder.c_str(), 0777) != 0) {
         error = "cannot create " + folder + ": " + std::strerror(errno);
         return std::nullopt;
     }
@@ -38,7 +40,7 @@ std::optional<PendingFile> createUnique(const std::string& folder, const std::st
     for (int n = 1; n < 10000; ++n) {
         const std::string name = n == 1 ? fileName : stem + " (" + std::to_string(n) + ")" + extension;
         GCharPtr path(g_build_filename(folder.c_str(), name.c_str(), nullptr));
-        const int fd = ::open(path.get(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const int fd = ::open(path.get(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) return PendingFile(fd, path.get());
         if (errno != EEXIST) {
             error = std::string("cannot create ") + path.get() + ": " + std::strerror(errno);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/cookie_store.h"
+#include "platform/log.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/signal_connection.h"
 
@@ -21,11 +22,12 @@ private:
 };
 
 // The run's web data: one network session whose data, cache and cookies
-// (a persistent SQLite store) live in the run's data dir. Every web view of
-// the app is created on it.
+// (a persistent SQLite store, private to the member: 0600) live in the run's
+// data dir. Every web view of the app is created on it.
 class WebKitWebsiteDataStore final : public platform::WebsiteDataStore {
 public:
-    WebKitWebsiteDataStore(const std::string& dataDir, const std::string& cacheDir, const std::string& cookiesFile);
+    WebKitWebsiteDataStore(const std::string& dataDir, const std::string& cacheDir, const std::string& cookiesFile,
+                           platform::Log& log);
 
     platform::HTTPCookieStore& httpCookieStore() override { return cookieStore_; }
     WebKitNetworkSession* networkSession() const { return session_.get(); }

@@ -142,9 +142,13 @@ TEST(FileModesTest, AFileIsMadePrivateOrCreatedPrivateAndAnythingButAFileIsRefus
         c.prepare(path);
         const auto failure = linuxrt::makePrivateFile(path.string(), c.createIfAbsent);
         EXPECT_EQ(failure.has_value(), c.refused) << failure.value_or("");
-        if (failure) EXPECT_NE(failure->find(path.string()), std::string::npos) << *failure;
+        if (failure) {
+            EXPECT_NE(failure->find(path.string()), std::string::npos) << *failure;
+        }
         EXPECT_EQ(modeOf(path), c.mode);
-        if (fs::is_regular_file(path)) EXPECT_EQ(readFile(path), c.contents);
+        if (fs::is_regular_file(path)) {
+            EXPECT_EQ(readFile(path), c.contents);
+        }
     }
 
     // A link is not followed: what it points at keeps its mode.

@@ -23,6 +23,8 @@ constexpr const char* kServicePage = "https://m.vantorell.kr/main";
 
 constexpr const char* kCookieAssignment = "document.cookie";
 
+constexpr int kAnswersPerPage = 20'000;
+
 // Run once on a new page, given the native recorders. The traps answer both a
 // read and a call (an injected `alert(1)` touches twice); freezing the global
 // object's shape makes an injected declaration throw as well.
@@ -309,6 +311,13 @@ std::optional<Failure> AnswerScriptChecker::check(const std::string& text, const
         return failure;
     }
 
+    // A context keeps what it compiled for every distinct script it ran (a
+    // million texts would hold gigabytes); a page in the app is reloaded long
+    // before it has answered this many.
+    if (++answersOnPage_ > kAnswersPerPage) {
+        page_ = std::make_unique<Page>();
+        answersOnPage_ = 1;
+    }
     const Page::Outcome outcome = page_->evaluate(script.sources.front());
     if (outcome.exception) {
         failure.problem = "the script threw " + *outcome.exception;
@@ -344,6 +353,7 @@ std::optional<Failure> AnswerScriptChecker::check(const std::string& text, const
     if (failure.problem.empty()) return std::nullopt;
     // Whatever the script did to the page stays out of the next text's run.
     page_ = std::make_unique<Page>();
+    answersOnPage_ = 0;
     return failure;
 }
 

@@ -53,7 +53,8 @@ std::string describe(const Failure& failure);
 // page: the answer functions and document.cookie record what they receive,
 // and the globals an injected script would reach for (canary, alert, eval,
 // Function, fetch, location, ...) record any touch. The page is made anew
-// after a failure, so that one text's damage does not spill into the next.
+// after a failure, so that one text's damage does not spill into the next,
+// and after every twenty thousand answers.
 class AnswerScriptChecker {
 public:
     AnswerScriptChecker();
@@ -69,6 +70,7 @@ public:
 private:
     class Page;
     std::unique_ptr<Page> page_;
+    int answersOnPage_ = 0;
 };
 
 }  // namespace script_fuzz

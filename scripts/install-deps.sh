@@ -11,6 +11,8 @@ PACKAGES=(
   # Linux runtime
   libwebkitgtk-6.0-dev libgtk-4-dev libsecret-1-dev libsoup-3.0-dev
   libcurl4-openssl-dev libmosquitto-dev libgdk-pixbuf-2.0-dev
+  # the engine's script library alone, for the script-string checks (bench/, integration tests)
+  libjavascriptcoregtk-6.0-dev
   # running headless: display, session bus, keyring, broker
   xvfb xauth dbus dbus-bin gnome-keyring mosquitto mosquitto-clients
   # a clustering MQTT broker, started by the tests on loopback only

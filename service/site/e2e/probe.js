@@ -26,6 +26,7 @@
 
   function reportAll() {
     report('ua ' + navigator.userAgent);
+    report('size ' + window.innerWidth + 'x' + window.innerHeight);
     report('handlers ' + PROBE_NAMES.map(function (n) {
       return n + '=' + (VantorellBridge.has(n) ? 'yes' : 'no');
     }).join(' '));

@@ -11,6 +11,7 @@
 #include "platform/scene.h"
 #include "platform/linux/application_state_notifications.h"
 #include "platform/linux/gobject_ptr.h"
+#include "platform/linux/key_file_user_defaults.h"
 #include "platform/linux/signal_connection.h"
 
 namespace linuxrt {
@@ -18,10 +19,12 @@ namespace linuxrt {
 // The app's window: a GtkApplicationWindow showing the root controller's
 // view. The controller's appearance callbacks follow the window being mapped
 // and unmapped; the application-state notifications follow its activity.
+// Its title is the page's, and it comes back at the size the member left it.
 class GtkWindowAdapter final : public platform::Window {
 public:
+    // `windowState`, when given, keeps the window's size and maximized state across runs.
     GtkWindowAdapter(GtkApplication* application, const std::string& title, platform::NotificationCenter& center,
-                     const void* notificationSender);
+                     const void* notificationSender, KeyFileUserDefaults* windowState = nullptr);
     ~GtkWindowAdapter() override;
     GtkWindowAdapter(const GtkWindowAdapter&) = delete;
     GtkWindowAdapter& operator=(const GtkWindowAdapter&) = delete;
@@ -34,8 +37,15 @@ public:
 
 private:
     void showRootView();
+    void restoreState();
+    void saveState();
+    void followPageTitle(GtkWidget* content);
 
+    const std::string title_;
+    KeyFileUserDefaults* windowState_;
     GObjectPtr<GtkWindow> window_;
+    // The page whose title the window shows, and the connection that follows it.
+    std::optional<SignalConnection> pageTitle_;
     std::shared_ptr<platform::ViewControllerBase> root_;
     std::vector<SignalConnection> connections_;
     std::optional<ApplicationStateNotifications> stateNotifications_;

@@ -31,6 +31,23 @@ bool KeyFileUserDefaults::boolForKey(const std::string& key) const {
 
 void KeyFileUserDefaults::setBool(bool value, const std::string& key) {
     g_key_file_set_boolean(file_.get(), kGroup, key.c_str(), value);
+    save();
+}
+
+std::optional<int> KeyFileUserDefaults::integerForKey(const std::string& key) const {
+    GErrorOut error;
+    const gint value = g_key_file_get_integer(file_.get(), kGroup, key.c_str(), error.out());
+    if (error) return std::nullopt;
+    return value;
+}
+
+void KeyFileUserDefaults::setInteger(int value, const std::string& key) {
+    if (integerForKey(key) == value) return;
+    g_key_file_set_integer(file_.get(), kGroup, key.c_str(), value);
+    save();
+}
+
+void KeyFileUserDefaults::save() {
     gsize length = 0;
     GCharPtr data(g_key_file_to_data(file_.get(), &length, nullptr));
     // The new contents go to a temporary file made 0600 and renamed over the

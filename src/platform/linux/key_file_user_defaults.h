@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/log.h"
@@ -19,8 +20,13 @@ public:
 
     bool boolForKey(const std::string& key) const override;
     void setBool(bool value, const std::string& key) override;
+    // The desktop's own settings (the window's size) beside the app's.
+    std::optional<int> integerForKey(const std::string& key) const;
+    void setInteger(int value, const std::string& key);
 
 private:
+    void save();
+
     std::string path_;
     platform::Log& log_;
     GUniquePtr<GKeyFile> file_;

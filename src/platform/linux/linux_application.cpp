@@ -228,7 +228,7 @@ private:
         platform::Context& context = services.context;
         launched_ = platform::launchApplication(services.context, *delegate_, manifest_, [app, &context, this] {
             return std::make_shared<GtkWindowAdapter>(app, identity_.title, context.notificationCenter,
-                                                      &context.application);
+                                                      &context.application, &services_->userDefaults);
         });
         if (!launched_) {
             services.log.write("no scene is configured for the launch; nothing to show");

@@ -20,6 +20,12 @@ namespace linuxrt {
 // from there, writes update it at once and are stored in the background,
 // one store per key at a time, the latest value last. Nothing is ever kept
 // outside the Secret Service.
+//
+// When start-up finds the service unusable (no service on the bus, no answer
+// within the time limit, or a locked default collection, which this app never
+// unlocks: a prompt nobody answers would hang the store), one line says so and
+// the run keeps what it writes in memory only. A store that fails later is
+// reported once per outage; the value stays in memory.
 class SecretServiceKeychain final : public platform::Keychain {
 public:
     SecretServiceKeychain(std::string dataDir, platform::Log& log, double timeLimitSeconds = 3.0);
@@ -28,8 +34,9 @@ public:
     SecretServiceKeychain& operator=(const SecretServiceKeychain&) = delete;
 
     // Reads the kept values; `done` runs once on the main loop when they are
-    // in memory or the service failed or did not answer within the time limit
-    // (one diagnostic line; the app then goes on without kept values).
+    // in memory or the service failed, did not answer within the time limit
+    // or has its default collection locked (one diagnostic line; the app then
+    // goes on with what it could read).
     void load(std::function<void()> done);
 
     std::optional<std::string> read(const std::string& key) override;

@@ -61,6 +61,7 @@ ChildProcess& AppTest::launchApp(std::string_view pathAndQuery, const std::vecto
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
     std::string error;
     auto options = appOptions(std::move(arguments));
+    options.setEnvironment.insert(options.setEnvironment.end(), appEnvironment_.begin(), appEnvironment_.end());
     if (desktop) desktop->applyTo(options);
     auto app = ChildProcess::start(options, error);
     if (!app) throw std::runtime_error(error);

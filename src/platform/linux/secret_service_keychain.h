@@ -18,14 +18,15 @@ namespace linuxrt {
 // asynchronously (and a frozen daemon may not answer at all), so every value
 // of this data dir is read into memory once at start-up; reads are answered
 // from there, writes update it at once and are stored in the background,
-// one store per key at a time, the latest value last. Nothing is ever kept
-// outside the Secret Service.
+// one store per key at a time, the latest value last. Nothing is ever written
+// anywhere but to the Secret Service.
 //
 // When start-up finds the service unusable (no service on the bus, no answer
-// within the time limit, or a locked default collection, which this app never
-// unlocks: a prompt nobody answers would hang the store), one line says so and
-// the run keeps what it writes in memory only. A store that fails later is
-// reported once per outage; the value stays in memory.
+// within the time limit, or a default collection that is locked: the app
+// never unlocks one, as the prompt may have nobody to answer it), one line
+// says so and the run keeps what it writes in memory only, never in a file.
+// A store that fails later is reported once per outage; the value stays in
+// memory.
 class SecretServiceKeychain final : public platform::Keychain {
 public:
     SecretServiceKeychain(std::string dataDir, platform::Log& log, double timeLimitSeconds = 3.0);

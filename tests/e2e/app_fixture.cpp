@@ -61,6 +61,7 @@ ChildProcess& AppTest::launchApp(std::string_view pathAndQuery, const std::vecto
                                        "--data-dir", dataDir_.path().string(),    "--push-broker",   broker_->url()};
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
     auto options = appOptions(std::move(arguments));
+    options.setEnvironment.insert(options.setEnvironment.end(), appEnvironment_.begin(), appEnvironment_.end());
     if (desktop) desktop->applyTo(options);
     return startApp(options);
 }

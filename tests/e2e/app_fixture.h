@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "child_process.h"
@@ -56,6 +57,12 @@ protected:
     // app saw its web process end fails.
     void expectWebProcessEnd() { webProcessEndExpected_ = true; }
 
+    // Every later launch of this case gets this variable too (a session bus
+    // of the case's own, say).
+    void setAppEnvironment(std::string name, std::string value) {
+        appEnvironment_.emplace_back(std::move(name), std::move(value));
+    }
+
     DemoService& service() { return *service_; }
     MqttBroker& broker() { return *broker_; }
     const std::filesystem::path& dataDir() const { return dataDir_.path(); }
@@ -67,6 +74,7 @@ private:
     std::unique_ptr<MqttBroker> broker_;
     std::vector<std::unique_ptr<ChildProcess>> apps_;
     bool webProcessEndExpected_ = false;
+    std::vector<std::pair<std::string, std::string>> appEnvironment_;
 };
 
 }  // namespace e2e

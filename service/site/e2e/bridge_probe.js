@@ -5,6 +5,10 @@
 //   ?mark=TEXT            reports "loaded TEXT" once loaded
 //   ?save=LOGIN&refresh=R posts saveLoginInfo {loginToken, refreshToken}, reports "saved LOGIN"
 //   ?get=1                posts getLoginInfo; onReceivedLoginInfo reports "login L|R|OS"
+//   ?saveFresh=1          posts getLoginInfo; once answered, saves a login and a refresh
+//                         token made up here (so they are in no address, and in none
+//                         of the app's lines that show one), reports "saved L|R" and
+//                         goes on to this page with ?get=1&mark=after-save
 //   ?call=NUMBER          posts call with NUMBER
 //   ?fcm=1                posts getFcmInfo; onFcmInfoSuccess reports "fcm <token length>"
 //   ?pop=TEXT             posts pop with TEXT
@@ -26,12 +30,30 @@
   var params = new URLSearchParams(location.search);
   var report = E2eReport.send;
 
+  var saveFreshPending = params.has('saveFresh');
   window.onReceivedLoginInfo = function (login, refresh, os) {
     report('login ' + login + '|' + refresh + '|' + os);
+    if (saveFreshPending) {
+      saveFreshPending = false;
+      saveFresh();
+    }
   };
   window.onFcmInfoSuccess = function (token) {
     report('fcm ' + String(token).length);
   };
+
+  function madeUp(prefix) {
+    var bytes = new Uint8Array(16);
+    crypto.getRandomValues(bytes);
+    return prefix + Array.prototype.map.call(bytes, function (b) { return (b + 256).toString(16).slice(1); }).join('');
+  }
+
+  function saveFresh() {
+    var login = madeUp('login-'), refresh = madeUp('refresh-');
+    VantorellBridge.post('saveLoginInfo', { loginToken: login, refreshToken: refresh });
+    report('saved ' + login + '|' + refresh);
+    E2eReport.whenSent(function () { location.href = location.pathname + '?get=1&mark=after-save'; });
+  }
 
   function foreignPage(port, mark) {
     return 'http://localhost:' + Number(port) + '/e2e/bridge_probe.html?cat[]=3&v=a|b&save=foreign&get=1' +
@@ -53,7 +75,7 @@
       posted.push('saveLoginInfo');
       report('saved ' + params.get('save'));
     }
-    if (params.has('get')) {
+    if (params.has('get') || params.has('saveFresh')) {
       VantorellBridge.post('getLoginInfo', '');
       posted.push('getLoginInfo');
     }

@@ -18,8 +18,15 @@ namespace linuxrt {
 // asynchronously (and a frozen daemon may not answer at all), so every value
 // of this data dir is read into memory once at start-up; reads are answered
 // from there, writes update it at once and are stored in the background,
-// one store per key at a time, the latest value last. Nothing is ever kept
-// outside the Secret Service.
+// one store per key at a time, the latest value last. Nothing is ever written
+// anywhere but to the Secret Service.
+//
+// When start-up finds the service unusable (no service on the bus, no answer
+// within the time limit, or a default collection that is locked: the app
+// never unlocks one, as the prompt may have nobody to answer it), one line
+// says so and the run keeps what it writes in memory only, never in a file.
+// A store that fails later is reported once per outage; the value stays in
+// memory.
 class SecretServiceKeychain final : public platform::Keychain {
 public:
     SecretServiceKeychain(std::string dataDir, platform::Log& log, double timeLimitSeconds = 3.0);
@@ -28,8 +35,9 @@ public:
     SecretServiceKeychain& operator=(const SecretServiceKeychain&) = delete;
 
     // Reads the kept values; `done` runs once on the main loop when they are
-    // in memory or the service failed or did not answer within the time limit
-    // (one diagnostic line; the app then goes on without kept values).
+    // in memory or the service failed, did not answer within the time limit
+    // or has its default collection locked (one diagnostic line; the app then
+    // goes on with what it could read).
     void load(std::function<void()> done);
 
     std::optional<std::string> read(const std::string& key) override;

@@ -1,0 +1,81 @@
+#include "private_session_bus.h"
+
+#include <fstream>
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kDbusDaemon = "/usr/bin/dbus-daemon";
+constexpr const char* kGdbus = "/usr/bin/gdbus";
+constexpr auto kCallTimeout = 10s;
+
+}  // namespace
+
+std::unique_ptr<PrivateSessionBus> PrivateSessionBus::start(std::string& error) {
+    std::unique_ptr<PrivateSessionBus> bus(new PrivateSessionBus);
+    const auto config = bus->dir_.path() / "bus.conf";
+    // The session bus's own policy, without its service directories.
+    std::ofstream(config) << "<busconfig>\n"
+                          << "  <type>session</type>\n"
+                          << "  <listen>unix:dir=" << bus->dir_.path().string() << "</listen>\n"
+                          << "  <auth>EXTERNAL</auth>\n"
+                          << "  <policy context=\"default\">\n"
+                          << "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                          << "    <allow eavesdrop=\"true\"/>\n"
+                          << "    <allow own=\"*\"/>\n"
+                          << "  </policy>\n"
+                          << "</busconfig>\n";
+    bus->daemon_ = ChildProcess::start(
+        {{kDbusDaemon, "--config-file=" + config.string(), "--nofork", "--print-address=1"}, {}, {}}, error);
+    if (!bus->daemon_) return nullptr;
+    const auto address = bus->daemon_->waitForLine(
+        Stream::out, [](std::string_view line) { return line.starts_with("unix:"); }, kCallTimeout);
+    if (!address) {
+        error = "the private session bus did not start:\n" + bus->daemon_->transcript();
+        return nullptr;
+    }
+    bus->address_ = *address;
+    return bus;
+}
+
+PrivateSessionBus::~PrivateSessionBus() {
+    if (daemon_) daemon_->stop();
+}
+
+void PrivateSessionBus::applyTo(ChildProcess::Options& options) const {
+    options.setEnvironment.emplace_back("DBUS_SESSION_BUS_ADDRESS", address_);
+}
+
+std::optional<std::string> PrivateSessionBus::gdbus(std::vector<std::string> arguments, std::string& error) const {
+    arguments.insert(arguments.begin(), kGdbus);
+    ChildProcess::Options options{std::move(arguments), {}, {}};
+    applyTo(options);
+    auto process = ChildProcess::start(options, error);
+    if (!process) return std::nullopt;
+    const auto status = process->waitForExit(kCallTimeout);
+    if (!status || !status->exited || status->code != 0) {
+        error = "gdbus failed:\n" + process->transcript();
+        return std::nullopt;
+    }
+    std::string out;
+    for (const auto& line : process->lines(Stream::out)) out += line;
+    return out;
+}
+
+bool PrivateSessionBus::waitForOwner(const std::string& name, ChildProcess& starter,
+                                     std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::string ignored;
+        const auto owned = gdbus({"call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                                  "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", name},
+                                 ignored);
+        if (owned && owned->find("true") != std::string::npos) return true;
+        if (starter.waitForExit(100ms)) return false;
+    }
+    return false;
+}
+
+}  // namespace e2e

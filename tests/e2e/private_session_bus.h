@@ -1,0 +1,40 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "temp_dir.h"
+
+namespace e2e {
+
+// A session bus of one case's own, with no activatable services: a name has
+// an owner only when the case started one. Without it, the bus of the test run
+// would start gnome-keyring for org.freedesktop.secrets on demand.
+class PrivateSessionBus {
+public:
+    static std::unique_ptr<PrivateSessionBus> start(std::string& error);
+    ~PrivateSessionBus();
+
+    const std::string& address() const { return address_; }
+    // Points a program started with these options at this bus.
+    void applyTo(ChildProcess::Options& options) const;
+
+    // Runs `gdbus ARGUMENTS` on this bus (add "--session"); its output, or
+    // nothing when it failed (`error` says why).
+    std::optional<std::string> gdbus(std::vector<std::string> arguments, std::string& error) const;
+    // True once `name` has an owner, within timeout, or false as soon as `starter` ends.
+    bool waitForOwner(const std::string& name, ChildProcess& starter, std::chrono::milliseconds timeout) const;
+
+private:
+    PrivateSessionBus() = default;
+
+    TempDir dir_{"vantorell-e2e-bus-"};
+    std::unique_ptr<ChildProcess> daemon_;
+    std::string address_;
+};
+
+}  // namespace e2e

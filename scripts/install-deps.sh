@@ -9,7 +9,7 @@ PACKAGES=(
   # core libraries
   nlohmann-json3-dev liburiparser-dev
   # Linux runtime
-  libwebkitgtk-6.0-dev libgtk-4-dev libsecret-1-dev libsoup-3.0-dev
+  libwebkitgtk-6.0-dev libgtk-4-dev libadwaita-1-dev adwaita-icon-theme libsecret-1-dev libsoup-3.0-dev
   libcurl4-openssl-dev libmosquitto-dev libgdk-pixbuf-2.0-dev
   # running headless: display, session bus, keyring, broker
   xvfb xauth dbus dbus-bin gnome-keyring mosquitto mosquitto-clients

@@ -45,6 +45,9 @@ protected:
     // and push broker, on `desktop` when given.
     ChildProcess& launchApp(std::string_view pathAndQuery, const std::vector<std::string>& extraArguments = {},
                             const DesktopHome* desktop = nullptr);
+    // The same on any base URL (a service that is not there, for one).
+    ChildProcess& launchAppAt(const std::string& baseURL, const std::vector<std::string>& extraArguments = {},
+                              const DesktopHome* desktop = nullptr);
 
     // A case that ends the web process itself says so; any other case whose
     // app saw its web process end fails.

@@ -44,7 +44,7 @@ std::optional<LoadFailure> loadFailureOf(const platform::Error& error, bool netw
             default: return unlessOffline(LoadFailure::other, networkAvailable);
         }
     }
-    // Policy, plug-in and media errors: the app or the engine chose not to show the page.
+    // Policy and media errors: the app or the engine chose not to show the page this way.
     return std::nullopt;
 }
 

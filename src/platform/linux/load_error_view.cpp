@@ -1,16 +1,19 @@
 #include "platform/linux/load_error_view.h"
 
 #include <adwaita.h>
+#include <glib/gi18n.h>
 
+#include <iterator>
 #include <string>
 #include <utility>
 
 namespace linuxrt {
 namespace {
 
-// The texts are keys of the app's string table, written in English.
+// The texts are keys of the app's string table, written in English and
+// marked for xgettext (--keyword=N_).
 constexpr const char* kStringTable = "Localizable";
-constexpr const char* kTryAgain = "Try again";
+constexpr const char* kTryAgain = N_("Try again");
 
 struct FailureText {
     LoadFailure failure;
@@ -20,20 +23,20 @@ struct FailureText {
 };
 
 constexpr FailureText kFailureTexts[] = {
-    {LoadFailure::offline, "network-offline-symbolic", "You are offline",
-     "Connect to a network. The page opens by itself once the connection is back."},
-    {LoadFailure::nameNotFound, "network-no-route-symbolic", "The service could not be found",
-     "Its address was not found on the network. The app keeps trying."},
-    {LoadFailure::unreachable, "network-error-symbolic", "The service cannot be reached",
-     "It did not take the connection. The page opens as soon as the service answers."},
-    {LoadFailure::timedOut, "network-error-symbolic", "The service took too long to answer",
-     "The page did not arrive in time. The app keeps trying."},
-    {LoadFailure::insecure, "channel-insecure-symbolic", "The connection is not secure",
-     "The service's identity could not be verified, so the page was not opened."},
-    {LoadFailure::webProcessEnded, "computer-fail-symbolic", "The page stopped working",
-     "The page closed unexpectedly. Try again to open it once more."},
-    {LoadFailure::other, "dialog-warning-symbolic", "The page could not be loaded",
-     "The connection to the service broke off. The app keeps trying."},
+    {LoadFailure::offline, "network-offline-symbolic", N_("You are offline"),
+     N_("Connect to a network. The page opens by itself once the connection is back.")},
+    {LoadFailure::nameNotFound, "network-no-route-symbolic", N_("The service could not be found"),
+     N_("Its address was not found on the network. The app keeps trying.")},
+    {LoadFailure::unreachable, "network-error-symbolic", N_("The service cannot be reached"),
+     N_("No connection to it could be made. The page opens as soon as it answers.")},
+    {LoadFailure::timedOut, "network-error-symbolic", N_("The service took too long to answer"),
+     N_("The page did not arrive in time. The app keeps trying.")},
+    {LoadFailure::insecure, "channel-insecure-symbolic", N_("The connection is not secure"),
+     N_("The service's identity could not be verified, so the page was not opened.")},
+    {LoadFailure::webProcessEnded, "computer-fail-symbolic", N_("The page stopped working"),
+     N_("The page closed unexpectedly. Try again to open it once more.")},
+    {LoadFailure::other, "dialog-warning-symbolic", N_("The page could not be loaded"),
+     N_("The connection to the service broke off. The app keeps trying.")},
 };
 
 const FailureText& textFor(LoadFailure failure) {

@@ -47,6 +47,10 @@ protected:
     // and push broker, on `desktop` when given.
     ChildProcess& launchApp(std::string_view pathAndQuery, const std::vector<std::string>& extraArguments = {},
                             const DesktopHome* desktop = nullptr);
+    // The same on any base URL (a service that is not there, for one).
+    ChildProcess& launchAppAt(const std::string& baseURL, const std::vector<std::string>& extraArguments = {},
+                              const DesktopHome* desktop = nullptr);
+
     // Starts the app exactly as `options` say (see appOptions); kept like launchApp's runs.
     ChildProcess& startApp(const ChildProcess::Options& options);
 

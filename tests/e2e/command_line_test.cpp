@@ -1,5 +1,5 @@
-// A base URL the app cannot load, or a cookie domain that is not a host name,
-// is refused before anything starts.
+// A base URL the app cannot load, a cookie domain that is not a host name, or
+// a retry wait that is no number of seconds, is refused before anything starts.
 #include <gtest/gtest.h>
 
 #include "app_fixture.h"
@@ -7,12 +7,14 @@
 namespace e2e {
 namespace {
 
-void expectRefusedBeforeAnythingStarts(const std::string& baseURL, const std::string& cookieDomain) {
+void expectRefusedBeforeAnythingStarts(const std::string& baseURL, const std::string& cookieDomain,
+                                       const std::vector<std::string>& moreArguments = {}) {
     const TempDir dataDir;
     std::string error;
-    auto app = ChildProcess::start(
-        appOptions({"--base-url", baseURL, "--cookie-domain", cookieDomain, "--data-dir", dataDir.path().string()}),
-        error);
+    std::vector<std::string> arguments{"--base-url", baseURL,      "--cookie-domain",
+                                       cookieDomain, "--data-dir", dataDir.path().string()};
+    arguments.insert(arguments.end(), moreArguments.begin(), moreArguments.end());
+    auto app = ChildProcess::start(appOptions(std::move(arguments)), error);
     ASSERT_TRUE(app) << error;
     const auto status = app->waitForExit(kExitTimeout);
     ASSERT_TRUE(status) << app->transcript();
@@ -40,6 +42,14 @@ TEST_P(BadCookieDomainTest, ExitsWithCodeTwoAndOneLineOnStderr) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, BadCookieDomainTest, ::testing::Values(".example.com';alert(1);'", "a..b"));
+
+class BadRetryAfterTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BadRetryAfterTest, ExitsWithCodeTwoAndOneLineOnStderr) {
+    expectRefusedBeforeAnythingStarts("http://127.0.0.1:9/", "127.0.0.1", {"--retry-after", GetParam()});
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, BadRetryAfterTest, ::testing::Values("0", "2s", "nan", "3601"));
 
 }  // namespace
 }  // namespace e2e

@@ -15,8 +15,8 @@ std::string reportPrefix(std::string_view topic) { return std::string(kReport) +
 
 }  // namespace
 
-std::unique_ptr<DemoService> DemoService::start(std::string& error) {
-    auto process = ChildProcess::start({{paths::kDemoService, "--port", "0"}, {}, {}}, error);
+std::unique_ptr<DemoService> DemoService::start(std::string& error, std::uint16_t port) {
+    auto process = ChildProcess::start({{paths::kDemoService, "--port", std::to_string(port)}, {}, {}}, error);
     if (!process) return nullptr;
     const auto line = process->waitForLine(
         Stream::out, [](std::string_view l) { return l.starts_with(kListening); }, kStartTimeout);
@@ -25,13 +25,14 @@ std::unique_ptr<DemoService> DemoService::start(std::string& error) {
         return nullptr;
     }
     const std::string_view rest = std::string_view(*line).substr(kListening.size());
-    unsigned port = 0;
-    const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), port);
-    if (ec != std::errc() || port == 0 || port > 65535 || std::string_view(end, rest.data() + rest.size()) != "/") {
+    unsigned listening = 0;
+    const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), listening);
+    if (ec != std::errc() || listening == 0 || listening > 65535 ||
+        std::string_view(end, rest.data() + rest.size()) != "/" || (port != 0 && listening != port)) {
         error = "unexpected listening line: " + *line;
         return nullptr;
     }
-    return std::unique_ptr<DemoService>(new DemoService(std::move(process), static_cast<std::uint16_t>(port)));
+    return std::unique_ptr<DemoService>(new DemoService(std::move(process), static_cast<std::uint16_t>(listening)));
 }
 
 DemoService::DemoService(std::unique_ptr<ChildProcess> process, std::uint16_t port)

@@ -17,7 +17,8 @@ namespace e2e {
 // saw through "report: <text>" lines on its stdout.
 class DemoService {
 public:
-    static std::unique_ptr<DemoService> start(std::string& error);
+    // On a free port, or on `port` when one is given.
+    static std::unique_ptr<DemoService> start(std::string& error, std::uint16_t port = 0);
 
     std::uint16_t port() const { return port_; }
     // "http://127.0.0.1:PORT" followed by pathAndQuery, which starts with "/".

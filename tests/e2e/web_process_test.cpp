@@ -1,5 +1,6 @@
 // The real app when the engine's web process dies under it: the page comes
-// back by itself, with its bridge.
+// back by itself, with its bridge; when it dies again within a minute, the
+// error view brings it back on request.
 #include <signal.h>
 
 #include <filesystem>
@@ -74,6 +75,39 @@ TEST_F(WebProcessTest, AKilledWebProcessBringsThePageBackWithItsBridge) {
         "login", [](std::string_view) { return true; }, kPageTimeout, first->position + 1);
     EXPECT_TRUE(again) << app.transcript();
     EXPECT_FALSE(app.waitForExit(std::chrono::milliseconds(0))) << "the app stopped";
+    // The page was back at once: no error view came up in between.
+    for (const auto& line : app.lines(Stream::out)) EXPECT_EQ(line.find("error view"), std::string::npos) << line;
+}
+
+TEST_F(WebProcessTest, ASecondEndWithinAMinuteShowsTheErrorViewWhoseTryAgainReloads) {
+    expectWebProcessEnd();
+    auto& app = launchApp("/e2e/bridge_probe.html?get=1");
+    const auto anyReport = [](std::string_view) { return true; };
+    const auto first = service().waitForReport("login", anyReport, kPageTimeout);
+    ASSERT_TRUE(first) << app.transcript();
+    const auto endWebProcess = [&app] {
+        const auto web = webProcessOf(app.pid());
+        return web && kill(*web, SIGKILL) == 0;
+    };
+
+    // The first end brings the page back by itself ...
+    ASSERT_TRUE(endWebProcess()) << "no web process under the app";
+    ASSERT_TRUE(app.waitForLineEqual(Stream::out, "web process ended: reloading the page", kPageTimeout));
+    const auto reloaded = service().waitForReport("login", anyReport, kPageTimeout, first->position + 1);
+    ASSERT_TRUE(reloaded) << app.transcript();
+    // ... the second one within the minute leaves it to the member.
+    ASSERT_TRUE(endWebProcess()) << "no web process under the app";
+    ASSERT_TRUE(app.waitForLineEqual(Stream::out, "web process ended again within a minute: the page is not reloaded",
+                                     kPageTimeout));
+    EXPECT_TRUE(
+        app.waitForLineEqual(Stream::out, "page not loaded (web process ended): the error view shows", kPageTimeout));
+
+    std::string transcript;
+    ASSERT_TRUE(actAsPerson("press_buttons.py", {"Try again"}, transcript)) << transcript << app.transcript();
+    EXPECT_TRUE(service().waitForReport("login", anyReport, kPageTimeout, reloaded->position + 1)) << app.transcript();
+    EXPECT_TRUE(actAsPerson("wait_button.py", {"Try again", "gone"}, transcript)) << transcript;
+    // A page that ends its process is not tried again by itself.
+    EXPECT_FALSE(app.waitForLineEqual(Stream::out, "trying the page again (scheduled)", std::chrono::milliseconds(0)));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <cmath>
+
 #include "platform/ascii.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/mosquitto_push_client.h"
@@ -11,6 +13,9 @@
 namespace linuxrt {
 namespace {
 
+constexpr double kShortestRetryAfter = 1.0;
+constexpr double kLongestRetryAfter = 3600.0;
+
 struct OptionContextDeleter {
     void operator()(GOptionContext* context) const { g_option_context_free(context); }
 };
@@ -18,6 +23,14 @@ struct OptionContextDeleter {
 std::string absolutePath(const char* path) {
     GCharPtr absolute(g_canonicalize_filename(path, nullptr));
     return absolute.get();
+}
+
+// A plain decimal number, in the C locale whatever the desktop's.
+std::optional<double> secondsFrom(const char* text) {
+    char* end = nullptr;
+    const double value = g_ascii_strtod(text, &end);
+    if (end == text || *end != '\0' || !std::isfinite(value)) return std::nullopt;
+    return value;
 }
 
 CommandLine usageError(std::string reason) {
@@ -46,6 +59,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const Ru
         gchar* dataDir = nullptr;
         gchar* screenshot = nullptr;
         gchar* pushBroker = nullptr;
+        gchar* retryAfter = nullptr;
         gboolean help = FALSE;
         gboolean version = FALSE;
         ~Values() {
@@ -54,6 +68,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const Ru
             g_free(dataDir);
             g_free(screenshot);
             g_free(pushBroker);
+            g_free(retryAfter);
         }
     } values;
 
@@ -68,6 +83,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const Ru
          "Save a PNG of the window once the first page has loaded and the splash is gone, then quit", "FILE"},
         {"push-broker", 0, 0, G_OPTION_ARG_STRING, &values.pushBroker,
          "Take push messages from this MQTT broker (mqtt://HOST[:PORT] or mqtts://HOST[:PORT])", "URL"},
+        {"retry-after", 0, 0, G_OPTION_ARG_STRING, &values.retryAfter,
+         "Wait SECONDS before trying a page that did not load again (default 2; each later wait doubles, up to a "
+         "minute)",
+         "SECONDS"},
         {"version", 0, 0, G_OPTION_ARG_NONE, &values.version, "Print the version and quit", nullptr},
         {"help", 'h', 0, G_OPTION_ARG_NONE, &values.help, "Show this help and quit", nullptr},
         {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
@@ -126,6 +145,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const Ru
             return usageError(std::string("--push-broker needs an mqtt:// or mqtts:// URL (") + reason + ")");
         }
         result.options.pushBroker = values.pushBroker;
+    }
+    if (values.retryAfter) {
+        const auto seconds = secondsFrom(values.retryAfter);
+        if (!seconds || *seconds < kShortestRetryAfter || *seconds > kLongestRetryAfter) {
+            return usageError(std::string("--retry-after needs a number of seconds from 1 to 3600, not \"") +
+                              values.retryAfter + "\"");
+        }
+        result.options.firstRetryDelay = *seconds;
     }
     if (values.screenshot) {
         if (*values.screenshot == '\0') return usageError("--screenshot needs a file name");

@@ -18,6 +18,8 @@ struct RunOptions {
     std::optional<std::string> screenshotPath;
     // The push broker, mqtt:// or mqtts:// (the build's own unless overridden).
     std::string pushBroker;
+    // Seconds before the error view first tries a page again by itself.
+    double firstRetryDelay = 2.0;
 };
 
 struct CommandLine {

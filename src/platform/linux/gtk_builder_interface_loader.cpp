@@ -3,6 +3,7 @@
 #include <webkit/webkit.h>
 
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "platform/linux/gobject_ptr.h"
@@ -37,8 +38,8 @@ void registerResourcesOnce() {
     (void)registered;
 }
 
-std::shared_ptr<platform::View> wrap(GObject* object) {
-    if (WEBKIT_IS_WEB_VIEW(object)) return WebKitWebViewAdapter::create(WEBKIT_WEB_VIEW(object));
+std::shared_ptr<platform::View> wrap(GObject* object, const std::optional<LoadErrorSettings>& loadErrors) {
+    if (WEBKIT_IS_WEB_VIEW(object)) return WebKitWebViewAdapter::create(WEBKIT_WEB_VIEW(object), loadErrors);
     if (GTK_IS_WIDGET(object)) {
         return std::make_shared<GtkWidgetView>(GObjectPtr<GtkWidget>::retain(GTK_WIDGET(object)));
     }
@@ -47,7 +48,9 @@ std::shared_ptr<platform::View> wrap(GObject* object) {
 
 }  // namespace
 
-GtkBuilderInterfaceLoader::GtkBuilderInterfaceLoader(WebKitWebsiteDataStore& dataStore) : dataStore_(dataStore) {
+GtkBuilderInterfaceLoader::GtkBuilderInterfaceLoader(WebKitWebsiteDataStore& dataStore,
+                                                     std::optional<LoadErrorSettings> loadErrors)
+    : dataStore_(dataStore), loadErrors_(std::move(loadErrors)) {
     registerResourcesOnce();
     // The builder finds types by name; make sure the engine's is registered.
     g_type_ensure(WEBKIT_TYPE_WEB_VIEW);
@@ -82,7 +85,7 @@ platform::LoadedInterface GtkBuilderInterfaceLoader::loadInterface(const std::st
     }
     addStyleOnce(name);
 
-    auto root = wrap(gtk_builder_get_object(builder.get(), kRootId));
+    auto root = wrap(gtk_builder_get_object(builder.get(), kRootId), loadErrors_);
     auto* rootView = dynamic_cast<GtkWidgetView*>(root.get());
     if (!rootView) {
         g_warning("interface \"%s\" has no widget \"%s\"", name.c_str(), kRootId);
@@ -93,7 +96,7 @@ platform::LoadedInterface GtkBuilderInterfaceLoader::loadInterface(const std::st
     const auto outlets = outletsByInterface().find(name);
     if (outlets != outletsByInterface().end()) {
         for (const std::string& id : outlets->second) {
-            auto view = wrap(gtk_builder_get_object(builder.get(), id.c_str()));
+            auto view = wrap(gtk_builder_get_object(builder.get(), id.c_str()), loadErrors_);
             if (!view) {
                 g_warning("interface \"%s\" has no widget \"%s\"", name.c_str(), id.c_str());
                 continue;

@@ -3,10 +3,12 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "platform/interface_loader.h"
+#include "platform/linux/load_error_recovery.h"
 #include "platform/linux/webkit_website_data_store.h"
 
 namespace linuxrt {
@@ -16,11 +18,12 @@ namespace linuxrt {
 // named outlets. A web view in a file is created by the builder itself, on
 // the run's network session and with a user content manager of its own,
 // both exposed to the file under "network_session" and "user_content_manager".
+// Such a web view sits in an overlay, where its error view goes.
 class GtkBuilderInterfaceLoader final : public platform::InterfaceLoader {
 public:
     using LoadObserver = std::function<void(const std::string& name, const platform::LoadedInterface& loaded)>;
 
-    explicit GtkBuilderInterfaceLoader(WebKitWebsiteDataStore& dataStore);
+    GtkBuilderInterfaceLoader(WebKitWebsiteDataStore& dataStore, std::optional<LoadErrorSettings> loadErrors);
 
     platform::LoadedInterface loadInterface(const std::string& name) override;
 
@@ -31,6 +34,7 @@ private:
     void addStyleOnce(const std::string& name);
 
     WebKitWebsiteDataStore& dataStore_;
+    const std::optional<LoadErrorSettings> loadErrors_;
     LoadObserver observer_;
     std::set<std::string> styledInterfaces_;
 };

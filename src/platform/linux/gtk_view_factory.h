@@ -1,18 +1,23 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "platform/log.h"
 #include "platform/view_factory.h"
+#include "platform/linux/load_error_recovery.h"
 
 namespace linuxrt {
 
 // Views the system makes in code: buttons are GtkButtons; a new window's web
 // view is a WebKitWebView related to its opener, made from the configuration
-// the engine's `create` request came with.
+// the engine's `create` request came with. With error-view settings, a
+// pop-up whose page does not load gets an error view as the main view does.
 class GtkViewFactory final : public platform::ViewFactory {
 public:
-    explicit GtkViewFactory(platform::Log& log) : log_(log) {}
+    GtkViewFactory(platform::Log& log, std::optional<LoadErrorSettings> loadErrors)
+        : log_(log), loadErrors_(std::move(loadErrors)) {}
 
     std::shared_ptr<platform::Button> makeButton(platform::ButtonType type) override;
     std::shared_ptr<platform::WebView> makeWebView(
@@ -20,6 +25,7 @@ public:
 
 private:
     platform::Log& log_;
+    const std::optional<LoadErrorSettings> loadErrors_;
 };
 
 }  // namespace linuxrt

@@ -1,5 +1,6 @@
 #include "platform/linux/linux_application.h"
 
+#include <adwaita.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
@@ -60,8 +61,7 @@ std::string sessionCookiesFile(const DataDirectories& dirs) {
 // The device as the system reaches it, for one run. Members are built in
 // this order and torn down in reverse, so each outlives whatever uses it.
 struct Services {
-    Services(GtkApplication* app, const DataDirectories& dirs, const platform::Settings& runSettings,
-             const std::string& pushBroker)
+    Services(GtkApplication* app, const DataDirectories& dirs, const RunOptions& options)
         : badge(GObjectPtr<GDBusConnection>::retain(g_application_get_dbus_connection(G_APPLICATION(app))),
                 std::string(g_application_get_application_id(G_APPLICATION(app))) + ".desktop"),
           application(mainQueue, badge),
@@ -73,20 +73,19 @@ struct Services {
           sessionCookies(webkit_network_session_get_cookie_manager(dataStore.networkSession())),
           sessionCookieKeeper(
               webkit_network_session_get_cookie_manager(dataStore.networkSession()), sessionCookiesFile(dirs),
-              [baseURL = runSettings.baseURL, domain = runSettings.cookieDomain](const std::string& cookieDomain) {
-                  return isServiceCookieDomain(cookieDomain, baseURL, domain);
-              },
+              [baseURL = options.settings.baseURL, domain = options.settings.cookieDomain](
+                  const std::string& cookieDomain) { return isServiceCookieDomain(cookieDomain, baseURL, domain); },
               log),
-          interfaceLoader(dataStore),
-          settings(runSettings),
+          interfaceLoader(dataStore, LoadErrorSettings{stringTable, log, options.firstRetryDelay}),
+          settings(options.settings),
           presenter(app, log),
           fileManager(dirs.documentsDir, dirs.temporaryDir, fileModes),
           // A request the app downloads for a page goes with the page's cookies.
           httpClient(mainQueue, dirs.temporaryDir + "/downloads", fileModes, &sessionCookies),
           pushNotifier(G_APPLICATION(app), notificationCenter, application, log),
-          pushClient(mainQueue, log, pushBroker, dirs.root,
+          pushClient(mainQueue, log, options.pushBroker, dirs.root,
                      [this](const std::string&, const std::string& payload) { pushNotifier.show(payload); }),
-          viewFactory(log),
+          viewFactory(log, LoadErrorSettings{stringTable, log, options.firstRetryDelay}),
           context{application,
                   notificationAuthorization,
                   notificationCenter,
@@ -117,6 +116,7 @@ struct Services {
     }
 
     StdoutLog log;
+    GettextStringTable stringTable;
     GLibMainQueue mainQueue;
     LauncherEntryBadge badge;
     GioApplication application;
@@ -139,7 +139,6 @@ struct Services {
     SystemRandomSource random;
     DesktopPushNotifier pushNotifier;
     MosquittoPushClient pushClient;
-    GettextStringTable stringTable;
     GtkViewFactory viewFactory;
     platform::Context context;
 };
@@ -198,7 +197,9 @@ private:
             if (launched_ && launched_->window) launched_->window->makeKeyAndVisible();
             return;
         }
-        services_ = std::make_unique<Services>(app_.get(), dirs_, options_.settings, options_.pushBroker);
+        // The error views are libadwaita's; its style sheet comes with it.
+        adw_init();
+        services_ = std::make_unique<Services>(app_.get(), dirs_, options_);
         services_->application.setRemoteNotificationStarter([this] { services_->pushClient.start(); });
         // Kept credentials are read before anything can ask for them; the
         // application stays up while the keychain answers.

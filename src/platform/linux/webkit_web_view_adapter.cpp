@@ -16,6 +16,9 @@ platform::Error errorFrom(const GError* error) {
     return platform::Error{g_quark_to_string(error->domain), error->code, error->message};
 }
 
+// As long as the system gives its own page loads.
+constexpr double kRetryTimeout = 60.0;
+
 platform::Error timeoutError() {
     return platform::Error{g_quark_to_string(G_IO_ERROR), G_IO_ERROR_TIMED_OUT, "The request timed out."};
 }
@@ -97,18 +100,22 @@ platform::UIDelegate& defaultUIDelegate() {
 
 }  // namespace
 
-std::shared_ptr<WebKitWebViewAdapter> WebKitWebViewAdapter::create(WebKitWebView* view) {
+std::shared_ptr<WebKitWebViewAdapter> WebKitWebViewAdapter::create(WebKitWebView* view,
+                                                                   const std::optional<LoadErrorSettings>& loadErrors) {
     std::shared_ptr<WebKitWebViewAdapter> adapter(
         new WebKitWebViewAdapter(view, GObjectPtr<GtkWidget>::retain(GTK_WIDGET(view))));
     adapter->connectSignals();
+    adapter->recoverFromLoadErrors(loadErrors);
     return adapter;
 }
 
-std::shared_ptr<WebKitWebViewAdapter> WebKitWebViewAdapter::createInOverlay(WebKitWebView* view) {
+std::shared_ptr<WebKitWebViewAdapter> WebKitWebViewAdapter::createInOverlay(
+    WebKitWebView* view, const std::optional<LoadErrorSettings>& loadErrors) {
     auto overlay = GObjectPtr<GtkWidget>::sink(gtk_overlay_new());
     gtk_overlay_set_child(GTK_OVERLAY(overlay.get()), GTK_WIDGET(view));
     std::shared_ptr<WebKitWebViewAdapter> adapter(new WebKitWebViewAdapter(view, std::move(overlay)));
     adapter->connectSignals();
+    adapter->recoverFromLoadErrors(loadErrors);
     return adapter;
 }
 
@@ -164,7 +171,9 @@ void WebKitWebViewAdapter::connectSignals() {
                                                        : "terminated by the app");
             auto keepAlive = self();
             std::shared_ptr<platform::NavigationDelegate> keep;
+            const unsigned long asked = loadsAsked_;
             navigationDelegate(keep).webViewWebContentProcessDidTerminate(keepAlive);
+            if (loadsAsked_ == asked && loadErrors_) loadErrors_->webProcessEndedWithoutReload();
         }));
     // Downloads come from the session every view shares; each view takes its own.
     if (WebKitNetworkSession* session = webkit_web_view_get_network_session(webView())) {
@@ -179,11 +188,28 @@ void WebKitWebViewAdapter::connectSignals() {
     }));
 }
 
+void WebKitWebViewAdapter::recoverFromLoadErrors(const std::optional<LoadErrorSettings>& settings) {
+    if (!settings) return;
+    // The recovery belongs to this adapter: it cannot outlive it.
+    loadErrors_ =
+        std::make_unique<LoadErrorRecovery>(webView(), *settings, [this](const char* uri) { retryLoad(uri); });
+}
+
+void WebKitWebViewAdapter::retryLoad(const char* uri) {
+    loadTimeout_.arm(kRetryTimeout);
+    if (uri) {
+        webkit_web_view_load_uri(webView(), uri);
+    } else {
+        webkit_web_view_reload(webView());
+    }
+}
+
 void WebKitWebViewAdapter::loadRequest(const platform::URLRequest& request) {
     if (!request.url) {
         g_warning("a request without a URL was not loaded");
         return;
     }
+    ++loadsAsked_;
     // The protocol's default cache policy is the only one the system asks for,
     // and the engine's default.
     auto uriRequest =
@@ -207,7 +233,10 @@ void WebKitWebViewAdapter::setCustomUserAgent(const std::string& userAgent) {
     webkit_settings_set_user_agent(webkit_web_view_get_settings(webView()), userAgent.c_str());
 }
 
-void WebKitWebViewAdapter::reload() { webkit_web_view_reload(webView()); }
+void WebKitWebViewAdapter::reload() {
+    ++loadsAsked_;
+    webkit_web_view_reload(webView());
+}
 
 std::optional<platform::URL> WebKitWebViewAdapter::url() const {
     return urlFromEngine(webkit_web_view_get_uri(webView()));
@@ -231,6 +260,7 @@ void WebKitWebViewAdapter::loadChanged(WebKitLoadEvent event) {
             loadTimeout_.loadEnded();
             // WebKit ends a failed load with FINISHED too; the failure was its end.
             if (currentLoadFailed_) break;
+            if (loadErrors_) loadErrors_->loadFinished();
             std::shared_ptr<platform::NavigationDelegate> keep;
             navigationDelegate(keep).didFinishNavigation(keepAlive, platform::Navigation{navigationId_});
             break;
@@ -257,7 +287,8 @@ bool WebKitWebViewAdapter::loadFailed(WebKitLoadEvent event, const char* failing
     } else {
         navigationDelegate(keep).didFailProvisionalNavigation(keepAlive, navigation, failure);
     }
-    // Handled: the system shows no engine error page.
+    // Handled: the system shows no engine error page, the runtime its own error view.
+    if (loadErrors_) loadErrors_->loadFailed(failure, failingUri);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/ui_delegate.h"
 #include "platform/web_view.h"
 #include "platform/linux/gtk_widget_view.h"
+#include "platform/linux/load_error_recovery.h"
 #include "platform/linux/signal_connection.h"
 #include "platform/linux/webkit_image_file_chooser.h"
 #include "platform/linux/webkit_load_timeout.h"
@@ -27,12 +28,16 @@ namespace linuxrt {
 class WebKitWebViewAdapter final : public GtkWidgetViewBase<platform::WebView> {
 public:
     // The view is created elsewhere (by the interface file) on the run's
-    // network session; the adapter takes a reference of its own.
-    static std::shared_ptr<WebKitWebViewAdapter> create(WebKitWebView* view);
+    // network session; the adapter takes a reference of its own. With
+    // settings, a page that does not load gets an error view over the web
+    // view, which must then sit in an overlay.
+    static std::shared_ptr<WebKitWebViewAdapter> create(WebKitWebView* view,
+                                                        const std::optional<LoadErrorSettings>& loadErrors);
     // A new window's view. A WebKitWebView holds no child widgets, so the
     // view sits in an overlay of its own that takes the subviews (the
     // pop-up's "Close" button) over the page.
-    static std::shared_ptr<WebKitWebViewAdapter> createInOverlay(WebKitWebView* view);
+    static std::shared_ptr<WebKitWebViewAdapter> createInOverlay(WebKitWebView* view,
+                                                                 const std::optional<LoadErrorSettings>& loadErrors);
     ~WebKitWebViewAdapter() override;
 
     WebKitWebView* webView() const { return view_.get(); }
@@ -55,6 +60,8 @@ public:
 private:
     WebKitWebViewAdapter(WebKitWebView* view, GObjectPtr<GtkWidget> widget);
     void connectSignals();
+    void recoverFromLoadErrors(const std::optional<LoadErrorSettings>& settings);
+    void retryLoad(const char* uri);
     std::shared_ptr<WebKitWebViewAdapter> self();
     platform::NavigationDelegate& navigationDelegate(std::shared_ptr<platform::NavigationDelegate>& keep);
 
@@ -83,6 +90,10 @@ private:
     std::deque<std::pair<std::string, platform::NavigationAction>> actionDownloads_;
     PostedActionDownloads postedActionDownloads_;
     WebKitImageFileChooser imageFileChooser_;
+    // Loads the system asked for (load and reload); a web process end that
+    // none follows leaves the view empty.
+    unsigned long loadsAsked_ = 0;
+    std::unique_ptr<LoadErrorRecovery> loadErrors_;
     std::vector<SignalConnection> connections_;
 };
 

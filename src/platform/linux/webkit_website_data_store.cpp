@@ -36,6 +36,9 @@ GObjectPtr<WebKitNetworkSession> makeSession(const std::string& dataDir, const s
         GObjectPtr<WebKitNetworkSession>::adopt(webkit_network_session_new(dataDir.c_str(), cacheDir.c_str()));
     webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(session.get()),
                                                  cookiesFile.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    // A certificate the desktop does not trust stops the load, and the app
+    // never makes an exception for one (WebKit's default, kept on purpose).
+    webkit_network_session_set_tls_errors_policy(session.get(), WEBKIT_TLS_ERRORS_POLICY_FAIL);
     return session;
 }
 

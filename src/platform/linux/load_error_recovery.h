@@ -1,0 +1,87 @@
+#pragma once
+
+#include <webkit/webkit.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/log.h"
+#include "platform/string_table.h"
+#include "platform/linux/glib_timer.h"
+#include "platform/linux/gobject_ptr.h"
+#include "platform/linux/load_error_view.h"
+#include "platform/linux/load_failure.h"
+#include "platform/linux/signal_connection.h"
+
+namespace linuxrt {
+
+// What the error views of a run need.
+struct LoadErrorSettings {
+    platform::StringTable& texts;
+    platform::Log& log;
+    // The wait before the first retry; each later one waits twice as long, up to a minute.
+    double firstRetryDelay = 2.0;
+};
+
+// Brings a web view back from a page that did not load. The view's adapter
+// reports its main-frame loads here; a load that failed to reach the service
+// puts an error view over the web view, and while it shows, the page is
+// tried again: after a wait that doubles from retry to retry, at once when
+// the desktop reports the network back, and when the member presses "Try
+// again". Automatic retries wait while the window is off screen. A page
+// whose web process ended is only tried again on request, so a page that
+// takes its process down each time does not loop. The first finished load
+// takes the view away.
+class LoadErrorRecovery {
+public:
+    // Loads `uri` again through the engine, so the navigation policy decides
+    // as for any load; reloads the view's page when `uri` is null.
+    using Retry = std::function<void(const char* uri)>;
+
+    LoadErrorRecovery(WebKitWebView* view, const LoadErrorSettings& settings, Retry retry);
+    ~LoadErrorRecovery();
+    LoadErrorRecovery(const LoadErrorRecovery&) = delete;
+    LoadErrorRecovery& operator=(const LoadErrorRecovery&) = delete;
+
+    // The view's main-frame loads, as the adapter sees them end.
+    void loadFailed(const platform::Error& error, const char* failingUri);
+    void loadFinished();
+    // The web process ended and nobody asked for the page again.
+    void webProcessEndedWithoutReload();
+
+    // The error view, once one has been needed.
+    const LoadErrorView* errorView() const { return errorView_.get(); }
+
+private:
+    void show(LoadFailure failure);
+    bool placeErrorView();
+    void tryAgain();
+    void networkChanged(bool available);
+    void scheduleNextRetry();
+    void retryFellDue();
+    void retryWhenOnScreen(const char* why);
+    void retryNow(const char* why);
+    bool onScreen() const;
+    void cameOnScreen();
+
+    WebKitWebView* view_;  // the adapter that owns this object owns the view
+    LoadErrorSettings settings_;
+    Retry retry_;
+    std::unique_ptr<LoadErrorView> errorView_;
+    GObjectPtr<GNetworkMonitor> networkMonitor_;
+    // The page to load again; none: reload the view's page.
+    std::optional<std::string> failedUri_;
+    unsigned retries_ = 0;
+    GLibTimer retryTimer_;
+    // Why a retry fell due while the window was off screen.
+    const char* dueWhileAway_ = nullptr;
+    SignalConnection networkChanged_;
+    std::vector<SignalConnection> viewMapping_;
+    SignalConnection toplevelState_;
+};
+
+}  // namespace linuxrt

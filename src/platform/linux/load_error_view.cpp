@@ -1,0 +1,87 @@
+#include "platform/linux/load_error_view.h"
+
+#include <adwaita.h>
+#include <glib/gi18n.h>
+
+#include <iterator>
+#include <string>
+#include <utility>
+
+namespace linuxrt {
+namespace {
+
+// The texts are keys of the app's string table, written in English and
+// marked for xgettext (--keyword=N_).
+constexpr const char* kStringTable = "Localizable";
+constexpr const char* kTryAgain = N_("Try again");
+
+struct FailureText {
+    LoadFailure failure;
+    const char* icon;
+    const char* title;
+    const char* description;
+};
+
+constexpr FailureText kFailureTexts[] = {
+    {LoadFailure::offline, "network-offline-symbolic", N_("You are offline"),
+     N_("Connect to a network. The page opens by itself once the connection is back.")},
+    {LoadFailure::nameNotFound, "network-no-route-symbolic", N_("The service could not be found"),
+     N_("Its address was not found on the network. The app keeps trying.")},
+    {LoadFailure::unreachable, "network-error-symbolic", N_("The service cannot be reached"),
+     N_("No connection to it could be made. The page opens as soon as it answers.")},
+    {LoadFailure::timedOut, "network-error-symbolic", N_("The service took too long to answer"),
+     N_("The page did not arrive in time. The app keeps trying.")},
+    {LoadFailure::insecure, "channel-insecure-symbolic", N_("The connection is not secure"),
+     N_("The service's identity could not be verified, so the page was not opened.")},
+    {LoadFailure::webProcessEnded, "computer-fail-symbolic", N_("The page stopped working"),
+     N_("The page closed unexpectedly. Try again to open it once more.")},
+    {LoadFailure::other, "dialog-warning-symbolic", N_("The page could not be loaded"),
+     N_("The connection to the service broke off. The app keeps trying.")},
+};
+
+const FailureText& textFor(LoadFailure failure) {
+    for (const auto& text : kFailureTexts) {
+        if (text.failure == failure) return text;
+    }
+    return kFailureTexts[std::size(kFailureTexts) - 1];
+}
+
+}  // namespace
+
+LoadErrorView::LoadErrorView(platform::StringTable& texts, std::function<void()> tryAgain)
+    : texts_(texts), page_(GObjectPtr<GtkWidget>::sink(adw_status_page_new())) {
+    // The page under it may still show the last page, or half of one.
+    gtk_widget_add_css_class(page_.get(), "background");
+    gtk_widget_set_halign(page_.get(), GTK_ALIGN_FILL);
+    gtk_widget_set_valign(page_.get(), GTK_ALIGN_FILL);
+    gtk_widget_set_hexpand(page_.get(), TRUE);
+    gtk_widget_set_vexpand(page_.get(), TRUE);
+
+    GtkWidget* button = gtk_button_new_with_label(texts_.localizedString(kTryAgain, kStringTable).c_str());
+    gtk_widget_set_halign(button, GTK_ALIGN_CENTER);
+    gtk_widget_add_css_class(button, "pill");
+    gtk_widget_add_css_class(button, "suggested-action");
+    adw_status_page_set_child(ADW_STATUS_PAGE(page_.get()), button);
+    clicked_ = connectSignal<void(GtkButton*)>(button, "clicked",
+                                               [tryAgain = std::move(tryAgain)](GtkButton*) { tryAgain(); });
+    gtk_widget_set_visible(page_.get(), FALSE);
+}
+
+void LoadErrorView::show(LoadFailure failure) {
+    const FailureText& text = textFor(failure);
+    auto* page = ADW_STATUS_PAGE(page_.get());
+    adw_status_page_set_icon_name(page, text.icon);
+    adw_status_page_set_title(page, texts_.localizedString(text.title, kStringTable).c_str());
+    // The description is Pango markup; a text is plain words.
+    GCharPtr description(g_markup_escape_text(texts_.localizedString(text.description, kStringTable).c_str(), -1));
+    adw_status_page_set_description(page, description.get());
+    gtk_widget_set_visible(page_.get(), TRUE);
+    shown_ = failure;
+}
+
+void LoadErrorView::hide() {
+    gtk_widget_set_visible(page_.get(), FALSE);
+    shown_.reset();
+}
+
+}  // namespace linuxrt

@@ -190,7 +190,7 @@ void WebKitSessionCookieKeeper::save() {
                 self->save();
             }
         },
-        new Pending{this, cancellable_});
+        new Pending{this, cancellable_, 1, nullptr});
 }
 
 void WebKitSessionCookieKeeper::write(GList* cookies) {

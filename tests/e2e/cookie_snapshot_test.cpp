@@ -7,7 +7,6 @@
 
 #include <random>
 #include <string>
-#include <thread>
 
 #include "app_fixture.h"
 
@@ -74,9 +73,11 @@ TEST_F(CookieSnapshotTest, ALoadThatNeverReachesTheServerIsNotReportedAsAFailedP
         "pwned", [](std::string_view) { return true; }, kPageTimeout));
     // The app decides the navigation, so it was really attempted.
     ASSERT_TRUE(app.waitForLineEqual(Stream::out, "url1 preferences  = " + target, kPageTimeout));
-    // The refused connection fails before anything is committed; give the
-    // engine time to report it, then the app must still be running quietly.
-    std::this_thread::sleep_for(3s);
+    // The refused connection fails before anything is committed; once the
+    // engine has reported it the window offers to try again, and the app
+    // must still be running quietly.
+    std::string transcript;
+    ASSERT_TRUE(actAsPerson("wait_button.py", {"Try again", "shown"}, transcript)) << transcript;
     EXPECT_FALSE(app.waitForExit(0ms)) << "the app stopped";
     for (const auto& line : app.lines(Stream::out)) {
         EXPECT_FALSE(line.starts_with("webview did fail load with error: ")) << line;

@@ -297,4 +297,18 @@ std::string ChildProcess::transcript() const {
     return out;
 }
 
+std::optional<std::string> runToEnd(const ChildProcess::Options& options, std::chrono::milliseconds timeout,
+                                    std::string& error) {
+    auto process = ChildProcess::start(options, error);
+    if (!process) return std::nullopt;
+    const auto status = process->waitForExit(timeout);
+    if (!status || !status->exited || status->code != 0) {
+        error = options.argv.front() + " failed:\n" + process->transcript();
+        return std::nullopt;
+    }
+    std::string out;
+    for (const auto& line : process->lines(Stream::out)) out += line;
+    return out;
+}
+
 }  // namespace e2e

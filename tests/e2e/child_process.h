@@ -91,4 +91,10 @@ private:
     std::thread reader_;
 };
 
+// Runs a program to its end: its standard output, lines joined; nothing,
+// with the reason in error, when it did not start, did not end within
+// timeout or ended otherwise than with 0.
+std::optional<std::string> runToEnd(const ChildProcess::Options& options, std::chrono::milliseconds timeout,
+                                    std::string& error);
+
 }  // namespace e2e

@@ -1,14 +1,12 @@
 // The page's cookie text outlives the process: the app keeps what the page
 // reads as document.cookie and writes it back, then reloads, on the first
 // page finish of the next launch.
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <random>
 #include <string>
 
 #include "app_fixture.h"
+#include "loopback_port.h"
 
 namespace e2e {
 namespace {
@@ -17,19 +15,6 @@ constexpr const char* kCaptureLine = "cookie get Log : ";
 constexpr const char* kRestoreDoneLine = "cookie set Log3 : nil";
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
-// A loopback port nothing listens on: bound, then let go.
-std::uint16_t closedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 using CookieSnapshotTest = AppTest;
 
@@ -67,7 +52,7 @@ TEST_F(CookieSnapshotTest, CookieTextComesBackAfterARelaunchAsTheSameCharacters)
 }
 
 TEST_F(CookieSnapshotTest, ALoadThatNeverReachesTheServerIsNotReportedAsAFailedPage) {
-    const std::string target = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
+    const std::string target = "http://127.0.0.1:" + std::to_string(freeLoopbackPort()) + "/";
     ChildProcess& app = launchApp("/e2e/probe.html?go=" + target);
     ASSERT_TRUE(service().waitForReport(
         "pwned", [](std::string_view) { return true; }, kPageTimeout));

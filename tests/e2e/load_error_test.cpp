@@ -1,10 +1,6 @@
 // The real app when its service does not answer: an error view instead of a
 // blank window, and the page back once the service is there, by itself or
 // when the member asks.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <iostream>
@@ -15,29 +11,13 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "loopback_port.h"
 
 namespace e2e {
 namespace {
 
 // Long enough for the longest wait between two retries (a minute) and the load after it.
 constexpr std::chrono::milliseconds kRecoveryTimeout = 75s;
-
-// A loopback port the kernel just handed out and that nobody listens on.
-std::uint16_t closedLoopbackPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return 0;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    std::uint16_t port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    close(fd);
-    return port;
-}
 
 bool anyReport(std::string_view) { return true; }
 
@@ -46,7 +26,7 @@ protected:
     // The app on a service that is not there yet; its page asks the bridge
     // for the login once it loads.
     ChildProcess& launchOnClosedPort(const std::vector<std::string>& extraArguments = {}) {
-        port_ = closedLoopbackPort();
+        port_ = freeLoopbackPort();
         if (port_ == 0) throw std::runtime_error("no free loopback port");
         return launchAppAt("http://127.0.0.1:" + std::to_string(port_) + "/e2e/bridge_probe.html?get=1",
                            extraArguments);

@@ -1,8 +1,7 @@
 #include "mqtt_broker.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include "loopback_port.h"
+
 #include <unistd.h>
 
 #include <chrono>
@@ -22,24 +21,6 @@ constexpr const char* kPortMapper = "/usr/bin/epmd";
 constexpr auto kStartTimeout = 10s;
 // An Erlang node boots in seconds, in tens of them on a busy sanitizer run.
 constexpr auto kRabbitmqStartTimeout = 90s;
-
-// A port nobody listens on right now. Another program may still take it
-// before the broker does; the broker then exits and the start is tried again.
-std::uint16_t freeLoopbackPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return 0;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    std::uint16_t port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    close(fd);
-    return port;
-}
 
 }  // namespace
 

@@ -14,16 +14,7 @@ constexpr auto kCallTimeout = 10s;
 // Runs gdbus with the arguments; its output, or nothing when it failed.
 std::optional<std::string> gdbus(std::vector<std::string> arguments, std::string& error) {
     arguments.insert(arguments.begin(), kGdbus);
-    auto process = ChildProcess::start({std::move(arguments), {}, {}}, error);
-    if (!process) return std::nullopt;
-    const auto status = process->waitForExit(kCallTimeout);
-    if (!status || !status->exited || status->code != 0) {
-        error = "gdbus failed:\n" + process->transcript();
-        return std::nullopt;
-    }
-    std::string out;
-    for (const auto& line : process->lines(Stream::out)) out += line;
-    return out;
+    return runToEnd({std::move(arguments), {}, {}}, kCallTimeout, error);
 }
 
 }  // namespace

@@ -52,16 +52,7 @@ std::optional<std::string> PrivateSessionBus::gdbus(std::vector<std::string> arg
     arguments.insert(arguments.begin(), kGdbus);
     ChildProcess::Options options{std::move(arguments), {}, {}};
     applyTo(options);
-    auto process = ChildProcess::start(options, error);
-    if (!process) return std::nullopt;
-    const auto status = process->waitForExit(kCallTimeout);
-    if (!status || !status->exited || status->code != 0) {
-        error = "gdbus failed:\n" + process->transcript();
-        return std::nullopt;
-    }
-    std::string out;
-    for (const auto& line : process->lines(Stream::out)) out += line;
-    return out;
+    return runToEnd(options, kCallTimeout, error);
 }
 
 bool PrivateSessionBus::waitForOwner(const std::string& name, ChildProcess& starter,

@@ -55,7 +55,44 @@ std::optional<pid_t> webProcessOf(pid_t app) {
     return std::nullopt;
 }
 
+// One variable of a process's environment as it was started; absent when unset.
+std::optional<std::string> environmentOf(pid_t pid, const std::string& name) {
+    std::ifstream environ("/proc/" + std::to_string(pid) + "/environ");
+    const std::string prefix = name + "=";
+    for (std::string entry; std::getline(environ, entry, '\0');) {
+        if (entry.starts_with(prefix)) return entry.substr(prefix.size());
+    }
+    return std::nullopt;
+}
+
 using WebProcessTest = AppTest;
+
+TEST_F(WebProcessTest, SoftwareRenderingReachesTheEngineAndNeverOverridesTheMembersChoice) {
+    const struct {
+        const char* what;
+        const char* membersDmabuf;  // null: the member set nothing
+        const char* dmabuf;
+        const char* compositing;
+    } cases[] = {
+        {"the option alone", nullptr, "1", "1"},
+        {"the member's own setting", "0", "0", "1"},
+    };
+    size_t from = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.membersDmabuf) setAppEnvironment("WEBKIT_DISABLE_DMABUF_RENDERER", c.membersDmabuf);
+        auto& app = launchApp("/e2e/bridge_probe.html?mark=software", {"--software-rendering"});
+        const auto loaded = service().waitForReport(
+            "loaded", [](std::string_view t) { return t == "software"; }, kPageTimeout, from);
+        ASSERT_TRUE(loaded) << app.transcript();
+        from = loaded->position + 1;
+        const auto web = webProcessOf(app.pid());
+        ASSERT_TRUE(web) << "no web process under the app";
+        EXPECT_EQ(environmentOf(*web, "WEBKIT_DISABLE_DMABUF_RENDERER"), std::optional<std::string>(c.dmabuf));
+        EXPECT_EQ(environmentOf(*web, "WEBKIT_DISABLE_COMPOSITING_MODE"), std::optional<std::string>(c.compositing));
+        app.stop();
+    }
+}
 
 TEST_F(WebProcessTest, AKilledWebProcessBringsThePageBackWithItsBridge) {
     expectWebProcessEnd();

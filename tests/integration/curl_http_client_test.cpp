@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "run_until.h"
 #include "demo_service.h"
 #include "e2e_paths.h"
 #include "temp_dir.h"
@@ -46,14 +47,8 @@ protected:
         client_ = std::make_unique<linuxrt::CurlHttpClient>(queue_, (dir_.path() / "held").string(), modes_);
     }
 
-    // Runs the main loop until `done` holds; false when the time ran out.
     static bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        const guint tick = g_timeout_add(
-            20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-        while (!done() && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
-        g_source_remove(tick);
-        return done();
+        return integration::runUntil(done, limit);
     }
 
     struct Outcome {

@@ -16,6 +16,7 @@
 
 #include <libsoup/soup.h>
 
+#include "run_until.h"
 #include "temp_dir.h"
 #include "platform/linux/data_directories.h"
 #include "platform/linux/file_modes.h"
@@ -58,14 +59,7 @@ void writeFile(const fs::path& path, const std::string& text, mode_t mode) {
     ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
 }
 
-bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    const guint tick = g_timeout_add(
-        20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-    while (!done() && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
-    g_source_remove(tick);
-    return done();
-}
+using integration::runUntil;
 
 TEST(FileModesTest, TheAppsFoldersArePrivateAndADocumentElsewhereFollowsTheUmask) {
     const linuxrt::FileModes modes({"/home/m/.local/share/vantorell", "/home/m/.cache/vantorell/"}, 002);

@@ -60,6 +60,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const Ru
         gchar* screenshot = nullptr;
         gchar* pushBroker = nullptr;
         gchar* retryAfter = nullptr;
+        gboolean softwareRendering = FALSE;
         gboolean help = FALSE;
         gboolean version = FALSE;
         ~Values() {
@@ -87,6 +88,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const Ru
          "Wait SECONDS before trying a page that did not load again (default 2; each later wait doubles, up to a "
          "minute)",
          "SECONDS"},
+        {"software-rendering", 0, 0, G_OPTION_ARG_NONE, &values.softwareRendering,
+         "Draw pages without the GPU (for graphics drivers that show a blank window; scrolling is less smooth)",
+         nullptr},
         {"version", 0, 0, G_OPTION_ARG_NONE, &values.version, "Print the version and quit", nullptr},
         {"help", 'h', 0, G_OPTION_ARG_NONE, &values.help, "Show this help and quit", nullptr},
         {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
@@ -158,7 +162,17 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const Ru
         if (*values.screenshot == '\0') return usageError("--screenshot needs a file name");
         result.options.screenshotPath = absolutePath(values.screenshot);
     }
+    result.options.softwareRendering = values.softwareRendering;
     return result;
+}
+
+void applyRenderingChoice(const RunOptions& options) {
+    if (!options.softwareRendering) return;
+    // No DMA-BUF buffers between the processes, and no accelerated
+    // compositing: both are where some drivers leave the page blank.
+    // Inherited by the engine's processes; 0 never replaces what is set.
+    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+    g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
 }
 
 }  // namespace linuxrt

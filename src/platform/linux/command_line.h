@@ -20,7 +20,13 @@ struct RunOptions {
     std::string pushBroker;
     // Seconds before the error view first tries a page again by itself.
     double firstRetryDelay = 2.0;
+    // Pages drawn without the GPU, for drivers whose buffers show a blank window.
+    bool softwareRendering = false;
 };
+
+// Asks the engine to draw without the GPU when the options say so, before
+// anything of it starts; a choice the member made in the environment stays.
+void applyRenderingChoice(const RunOptions& options);
 
 struct CommandLine {
     enum class Action { run, help, version, usageError };

@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
         case linuxrt::CommandLine::Action::run: break;
     }
 
+    linuxrt::applyRenderingChoice(commandLine.options);
     const linuxrt::AppIdentity identity{"kr.vantorell.App", Props::APP_NAME()};
     const int status = linuxrt::runApplication(
         identity, commandLine.options,

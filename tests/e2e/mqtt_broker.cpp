@@ -2,7 +2,7 @@
 
 #include "loopback_port.h"
 
-#include <unistd.h>
+#include <thread>
 
 #include <chrono>
 #include <fstream>

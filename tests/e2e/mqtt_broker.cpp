@@ -1,12 +1,11 @@
 #include "mqtt_broker.h"
 
-#include "loopback_port.h"
-
-#include <thread>
-
 #include <chrono>
 #include <fstream>
 #include <system_error>
+#include <thread>
+
+#include "loopback_port.h"
 
 namespace e2e {
 namespace {

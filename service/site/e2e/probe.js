@@ -34,6 +34,8 @@
     report('viewport ' + Array.prototype.map.call(metas, function (m) { return m.content; }).join('|'));
     report('cookies ' + document.cookie);
     report('pwned ' + (window.__pwned ? 'yes' : 'no'));
+    report('location ' + location.pathname + location.search);
+    report('scheme ' + (matchMedia('(prefers-color-scheme: dark)').matches ? 'dark' : 'light'));
   }
 
   function once(key) {

@@ -96,8 +96,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const Ru
         {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
     };
 
-    std::unique_ptr<GOptionContext, OptionContextDeleter> context(g_option_context_new(nullptr));
+    std::unique_ptr<GOptionContext, OptionContextDeleter> context(g_option_context_new("[LINK]"));
     g_option_context_set_help_enabled(context.get(), FALSE);
+    g_option_context_set_summary(context.get(),
+                                 "Opens the member service in a window. Given a LINK to one of its pages, opens that "
+                                 "page, in the window already open for the same data dir if there is one.");
     g_option_context_add_main_entries(context.get(), entries, nullptr);
 
     // GOption drops consumed arguments from the pointer array; the strings stay ours.
@@ -110,7 +113,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const Ru
 
     GErrorOut error;
     if (!g_option_context_parse(context.get(), &argc, &argvp, error.out())) return usageError(error.message());
-    if (argc > 1) return usageError(std::string("unexpected argument \"") + argvp[1] + "\"");
+    if (argc > 2) return usageError(std::string("one link at a time, not also \"") + argvp[2] + "\"");
 
     CommandLine result;
     if (values.help) {
@@ -163,6 +166,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const Ru
         result.options.screenshotPath = absolutePath(values.screenshot);
     }
     result.options.softwareRendering = values.softwareRendering;
+    // Whether it may open is the app's rule for links from outside, once it runs.
+    if (argc == 2) result.options.link = argvp[1];
     return result;
 }
 

@@ -22,6 +22,9 @@ struct RunOptions {
     double firstRetryDelay = 2.0;
     // Pages drawn without the GPU, for drivers whose buffers show a blank window.
     bool softwareRendering = false;
+    // A link to open once the page is there (the desktop's "open with"), or to
+    // hand to the instance already running for the same data dir.
+    std::optional<std::string> link;
 };
 
 // Asks the engine to draw without the GPU when the options say so, before

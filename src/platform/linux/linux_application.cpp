@@ -4,6 +4,8 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <nlohmann/json.hpp>
+
 #include <csignal>
 
 #include <cstdio>
@@ -36,6 +38,7 @@
 #include "platform/linux/gtk_window_adapter.h"
 #include "platform/linux/key_file_user_defaults.h"
 #include "platform/linux/launcher_entry_badge.h"
+#include "platform/linux/link_hand_over.h"
 #include "platform/linux/mosquitto_push_client.h"
 #include "platform/linux/secret_service_keychain.h"
 #include "platform/linux/shared_http_cookie_storage.h"
@@ -61,9 +64,9 @@ std::string sessionCookiesFile(const DataDirectories& dirs) {
 // The device as the system reaches it, for one run. Members are built in
 // this order and torn down in reverse, so each outlives whatever uses it.
 struct Services {
-    Services(GtkApplication* app, const DataDirectories& dirs, const RunOptions& options)
+    Services(GtkApplication* app, const std::string& desktopId, const DataDirectories& dirs, const RunOptions& options)
         : badge(GObjectPtr<GDBusConnection>::retain(g_application_get_dbus_connection(G_APPLICATION(app))),
-                std::string(g_application_get_application_id(G_APPLICATION(app))) + ".desktop"),
+                desktopId + ".desktop"),
           application(mainQueue, badge),
           notificationAuthorization(mainQueue),
           fileModes(dirs.privateFolders, FileModes::processUmask()),
@@ -152,12 +155,30 @@ public:
           makeDelegate_(makeDelegate),
           manifest_(manifest),
           dirs_(std::move(dirs)),
+          // A screenshot run is a one-off beside whatever else runs.
           app_(GObjectPtr<GtkApplication>::adopt(
-              gtk_application_new(identity.applicationId.c_str(), G_APPLICATION_NON_UNIQUE))) {
+              gtk_application_new(instanceApplicationId(identity.applicationId, options.dataDir).c_str(),
+                                  options.screenshotPath ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS))),
+          links_(G_APPLICATION(app_.get())) {
         activate_ = connectSignal<void(GApplication*)>(app_.get(), "activate", [this](GApplication*) { activate(); });
     }
 
     int run(const char* programName) {
+        // One window per data dir: a later start hands over its link and leaves.
+        // Without a session bus nothing can be shared, and each start runs on its own.
+        GErrorOut error;
+        if (!g_application_register(G_APPLICATION(app_.get()), nullptr, error.out())) {
+            std::fprintf(stderr, "vantorell-app: %s\n", error.message());
+            return 1;
+        }
+        if (g_application_get_is_remote(G_APPLICATION(app_.get()))) {
+            LinkHandOver::handToRunningInstance(G_APPLICATION(app_.get()), options_.link);
+            std::printf("vantorell-app: already open for this data dir; %s\n",
+                        options_.link ? "the link was handed to it" : "its window was brought forward");
+            return 0;
+        }
+        if (options_.link) links_.receive(*options_.link);
+
         // Asked to stop, the app quits like a closed window: pending keychain
         // writes are still stored before it goes.
         const guint termSource = g_unix_signal_add(SIGTERM, &Runtime::quitOnSignal, app_.get());
@@ -199,7 +220,7 @@ private:
         }
         // The error views are libadwaita's; its style sheet comes with it.
         adw_init();
-        services_ = std::make_unique<Services>(app_.get(), dirs_, options_);
+        services_ = std::make_unique<Services>(app_.get(), identity_.applicationId, dirs_, options_);
         services_->application.setRemoteNotificationStarter([this] { services_->pushClient.start(); });
         // Kept credentials are read before anything can ask for them; the
         // application stays up while the keychain answers.
@@ -249,6 +270,13 @@ private:
                 screenshot_->setWindow(window->window());
             }
         }
+        // A link from outside opens as a notification's does: the window comes
+        // forward, and the page's own rule keeps out all but the service.
+        links_.setOpener([this](const std::string& link) {
+            if (launched_ && launched_->window) launched_->window->makeKeyAndVisible();
+            services_->notificationCenter.postNotificationName("ActionOnForeground", nullptr,
+                                                               nlohmann::json{{"url", link}});
+        });
     }
 
     void watchForScreenshot(const platform::LoadedInterface& loaded) {
@@ -272,6 +300,7 @@ private:
     const platform::SceneManifest& manifest_;
     const DataDirectories dirs_;
     GObjectPtr<GtkApplication> app_;
+    LinkHandOver links_;
     SignalConnection activate_;
     std::optional<int> exitCode_;
     std::unique_ptr<Services> services_;

@@ -19,8 +19,10 @@ PACKAGES=(
   rabbitmq-server
   # test stand-ins on the private bus, and image checks
   python3-dbusmock at-spi2-core python3-gi gir1.2-atspi-2.0
-  # checking the installed desktop entry and metainfo
-  desktop-file-utils appstream
+  # checking the installed desktop entry and metainfo; the Debian package
+  desktop-file-utils appstream dpkg-dev
+  # the app's own texts in other languages (msgfmt), and a Korean locale to check them in
+  gettext locales
   # Korean text on the demo pages
   fonts-nanum
 )

@@ -45,9 +45,18 @@ void DesktopHome::setUserDirs(const fs::path& pictures, const fs::path& videos) 
                                                << "XDG_VIDEOS_DIR=\"" << videos.string() << "\"\n";
 }
 
+void DesktopHome::setColorScheme(const std::string& scheme) {
+    const auto folder = config() / "glib-2.0" / "settings";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "keyfile") << "[org/gnome/desktop/interface]\ncolor-scheme='" << scheme << "'\n";
+    settingsFile_ = true;
+}
+
 void DesktopHome::applyTo(ChildProcess::Options& options) const {
     options.setEnvironment.emplace_back("XDG_CONFIG_HOME", config().string());
     options.setEnvironment.emplace_back("XDG_DATA_HOME", data().string());
+    // GLib's own settings file in XDG_CONFIG_HOME, where a desktop would use dconf.
+    if (settingsFile_) options.setEnvironment.emplace_back("GSETTINGS_BACKEND", "keyfile");
 }
 
 }  // namespace e2e

@@ -27,6 +27,10 @@ public:
     // Pictures and Videos for the desktop's user folders.
     void setUserDirs(const std::filesystem::path& pictures, const std::filesystem::path& videos);
 
+    // The desktop's colour scheme preference ("default", "prefer-dark" or
+    // "prefer-light"), as GNOME keeps it, in a settings file of this home.
+    void setColorScheme(const std::string& scheme);
+
     // Points a program started with these options at this desktop.
     void applyTo(ChildProcess::Options& options) const;
 
@@ -35,6 +39,7 @@ private:
     std::filesystem::path data() const { return home_.path() / "data"; }
 
     TempDir home_{"vantorell-e2e-home-"};
+    bool settingsFile_ = false;
 };
 
 }  // namespace e2e

@@ -33,11 +33,21 @@ for p in "${PACKAGES[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# The app's Korean texts are checked under a Korean locale, which Debian
+# builds only on request.
+korean_locale() { locale -a 2>/dev/null | grep -qix 'ko_KR.utf-\?8'; }
+if [ ${#missing[@]} -eq 0 ]; then
+  korean_locale && exit 0
+fi
 
-echo "installing: ${missing[*]}"
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+if [ ${#missing[@]} -eq 0 ]; then
+  $SUDO localedef -i ko_KR -c -f UTF-8 ko_KR.UTF-8
+  exit 0
+fi
+
+echo "installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 
 # The brokers and the Erlang port mapper are started by the tests, on
@@ -61,3 +71,4 @@ if command -v systemctl >/dev/null; then
     $SUDO systemctl stop mosquitto rabbitmq-server epmd.socket epmd.service >/dev/null 2>&1 || true
   fi
 fi
+korean_locale || $SUDO localedef -i ko_KR -c -f UTF-8 ko_KR.UTF-8

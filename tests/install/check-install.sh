@@ -17,7 +17,8 @@ for file in bin/vantorell-app \
             share/applications/kr.vantorell.App.desktop \
             share/metainfo/kr.vantorell.App.metainfo.xml \
             share/icons/hicolor/scalable/apps/kr.vantorell.App.svg \
-            share/icons/hicolor/symbolic/apps/kr.vantorell.App-symbolic.svg; do
+            share/icons/hicolor/symbolic/apps/kr.vantorell.App-symbolic.svg \
+            share/locale/ko/LC_MESSAGES/vantorell-app.mo; do
   [ -f "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done
 

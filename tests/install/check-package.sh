@@ -32,7 +32,8 @@ for file in ./usr/bin/vantorell-app \
             ./usr/share/applications/kr.vantorell.App.desktop \
             ./usr/share/metainfo/kr.vantorell.App.metainfo.xml \
             ./usr/share/icons/hicolor/scalable/apps/kr.vantorell.App.svg \
-            ./usr/share/icons/hicolor/symbolic/apps/kr.vantorell.App-symbolic.svg; do
+            ./usr/share/icons/hicolor/symbolic/apps/kr.vantorell.App-symbolic.svg \
+            ./usr/share/locale/ko/LC_MESSAGES/vantorell-app.mo; do
   grep -qx -- "$file" <<< "$contents" || { echo "not in the package: $file"; exit 1; }
 done
 # Nothing of the build tree, the tests or the demo service goes with it.

@@ -1,6 +1,7 @@
 #include "platform/linux/gtk_file_chooser_image_picker.h"
 
 #include <gdk/gdk.h>
+#include <glib/gi18n.h>
 
 #include <string>
 
@@ -13,7 +14,7 @@ namespace linuxrt {
 namespace {
 
 constexpr const char* kMediaTypeImage = "public.image";
-constexpr const char* kPasteLabel = "Paste image";
+constexpr const char* kPasteLabel = N_("Paste image");
 // A response of our own, apart from GTK's negative predefined ones.
 constexpr int kPasteResponse = 1;
 
@@ -132,14 +133,14 @@ bool presentImagePicker(const std::shared_ptr<platform::PresentableController>& 
     gtk_file_chooser_set_select_multiple(chooser, FALSE);
 
     auto filter = GObjectPtr<GtkFileFilter>::adopt(gtk_file_filter_new());
-    gtk_file_filter_set_name(filter.get(), "Images");
+    gtk_file_filter_set_name(filter.get(), _("Images"));
     gtk_file_filter_add_pixbuf_formats(filter.get());
     gtk_file_filter_add_mime_type(filter.get(), "image/*");
     gtk_file_chooser_add_filter(chooser, filter.get());
     gtk_file_chooser_set_filter(chooser, filter.get());
     startInPictures(chooser);
 
-    GtkWidget* paste = gtk_dialog_add_button(GTK_DIALOG(dialog), kPasteLabel, kPasteResponse);
+    GtkWidget* paste = gtk_dialog_add_button(GTK_DIALOG(dialog), _(kPasteLabel), kPasteResponse);
     GdkClipboard* clipboard = gtk_widget_get_clipboard(dialog);
     gtk_widget_set_sensitive(paste, clipboardHoldsImage(clipboard));
     // Ends with the button, so with the dialog.

@@ -11,7 +11,7 @@ namespace linuxrt {
 namespace {
 
 // The texts are keys of the app's string table, written in English and
-// marked for xgettext (--keyword=N_).
+// marked for xgettext (N_).
 constexpr const char* kStringTable = "Localizable";
 constexpr const char* kTryAgain = N_("Try again");
 

@@ -12,8 +12,10 @@
 #include "app/scene_manifest.h"
 #include "platform/linux/command_line.h"
 #include "platform/linux/linux_application.h"
+#include "platform/linux/translations.h"
 
 int main(int argc, char** argv) {
+    linuxrt::useMembersLanguage();
     const std::vector<std::string> arguments(argv, argv + argc);
     linuxrt::RunOptions built;
     built.settings = platform::Settings{build_settings::kBaseURL, build_settings::kCookieDomain,

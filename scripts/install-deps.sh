@@ -21,6 +21,8 @@ PACKAGES=(
   python3-dbusmock at-spi2-core python3-gi gir1.2-atspi-2.0
   # checking the installed desktop entry and metainfo
   desktop-file-utils appstream
+  # the command-line client the download benchmark measures against
+  curl
   # Korean text on the demo pages
   fonts-nanum
 )

@@ -8,9 +8,11 @@ named on the command line) and prints one row per line of the form
 with the ratio app/reference and whether the goal (ratio <= or >= limit)
 holds. A line may add "note": a measured limit that stops the goal on this
 machine, and why; notes of goals that fall short are printed under the table.
-Lines that say a script was not found or failed are repeated there too."""
+Lines that say a script was not found or failed are repeated there too, and
+so is the name of a file (a script's output, NAME.log) with no RESULT line."""
 
 import json
+import os
 import sys
 
 PREFIX = "RESULT "
@@ -54,16 +56,22 @@ def rows(results):
 def main(paths):
     results, remarks = [], []
     for path in paths:
+        name = os.path.splitext(os.path.basename(path))[0]
+        found, said = 0, False
         with open(path, encoding="utf-8", errors="replace") as f:
             for line in f:
                 if line.startswith(PREFIX):
+                    found += 1
                     result, problem = parse(line)
                     if result:
                         results.append(result)
                     else:
                         remarks.append(problem)
-                elif line.rstrip().endswith((" not found", " failed")) and line.split(":", 1)[0].isidentifier():
+                elif line.startswith(f"{name}: ") and line.rstrip().endswith((" not found", " failed")):
                     remarks.append(line.rstrip())
+                    said = True
+        if not found and not said:
+            remarks.append(f"{name}: printed no RESULT lines")
     header = ("measure", "app", "reference", "ratio", "goal", "result")
     table = [(row, holds) for row, holds in rows(results)]
     widths = [max(len(header[i]), *(len(row[i]) for row, _ in table)) for i in range(len(header))]

@@ -76,7 +76,7 @@ def run_disk(dest, size, step):
     each step started at once (sync_file_range), then fsync. What the disk
     allows a durable file."""
     start_writeback = sync_file_range()
-    block = bytes(step)
+    block = memoryview(bytes(step))
     started = time.perf_counter()
     fd = os.open(dest, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
     try:

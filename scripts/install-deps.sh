@@ -23,6 +23,8 @@ PACKAGES=(
   desktop-file-utils appstream dpkg-dev
   # the app's own texts in other languages (msgfmt), and a Korean locale to check them in
   gettext locales
+  # the command-line client the download benchmark measures against
+  curl
   # Korean text on the demo pages
   fonts-nanum
 )

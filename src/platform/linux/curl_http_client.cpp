@@ -22,7 +22,11 @@ namespace {
 
 constexpr long kMaxRedirects = 10;
 // Bigger reads mean fewer trips through the main loop for a large file.
-constexpr long kBufferSize = 256 * 1024;
+constexpr long kBufferSize = 1024 * 1024;
+// How much of a body is written before its writeback is started: the fsync
+// before the rename then waits on the last few MiB, not on the whole file
+// sitting dirty in the page cache.
+constexpr curl_off_t kWritebackStep = 8 * 1024 * 1024;
 
 platform::Error curlError(CURLcode code, const char* detail) {
     return platform::Error{"curl", static_cast<int>(code),
@@ -196,6 +200,10 @@ struct CurlHttpClient::Transfer {
 
     curl_off_t total = 0;
     curl_off_t received = 0;
+    // Body bytes in the file, and where the range whose writeback has not
+    // been started begins.
+    curl_off_t written = 0;
+    curl_off_t writebackFrom = 0;
     int reportedPercent = -1;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 };
@@ -577,6 +585,9 @@ bool CurlHttpClient::finalHeaders(Transfer& transfer, long status) {
     return true;
 }
 
+// Written straight from curl's buffer, in the pieces curl hands over (16 KiB
+// at most): copying them into blocks of 256 KiB or 1 MiB first measured about
+// twice the system time for a large file, not less.
 bool CurlHttpClient::body(Transfer& transfer, const char* data, size_t size) {
     if (!transfer.file) return false;
     while (size > 0) {
@@ -588,6 +599,14 @@ bool CurlHttpClient::body(Transfer& transfer, const char* data, size_t size) {
         }
         data += written;
         size -= static_cast<size_t>(written);
+        transfer.written += written;
+    }
+    if (transfer.written - transfer.writebackFrom >= kWritebackStep) {
+        // Only a head start for the fsync that makes the file durable: where a
+        // file system cannot start writeback early, that fsync does it all.
+        (void)sync_file_range(transfer.file.fd(), transfer.writebackFrom, transfer.written - transfer.writebackFrom,
+                              SYNC_FILE_RANGE_WRITE);
+        transfer.writebackFrom = transfer.written;
     }
     return true;
 }

@@ -19,6 +19,8 @@ PACKAGES=(
   rabbitmq-server
   # test stand-ins on the private bus, and image checks
   python3-dbusmock at-spi2-core python3-gi gir1.2-atspi-2.0
+  # keys pressed on the test display, as a member types them
+  xdotool
   # checking the installed desktop entry and metainfo
   desktop-file-utils appstream
   # Korean text on the demo pages

@@ -25,6 +25,8 @@ PACKAGES=(
   gettext locales
   # the command-line client the download benchmark measures against
   curl
+  # keys pressed on the test display, as a member types them
+  xdotool
   # Korean text on the demo pages
   fonts-nanum
 )

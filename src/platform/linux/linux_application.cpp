@@ -13,6 +13,7 @@
 
 #include "platform/application_main.h"
 #include "platform/notification_center.h"
+#include "platform/linux/browsing_shortcuts.h"
 #include "platform/linux/curl_http_client.h"
 #include "platform/linux/data_directories.h"
 #include "platform/linux/download_progress_bar.h"
@@ -200,6 +201,7 @@ public:
         // The window and its controller first, then the delegate, then the services they used.
         if (services_) services_->httpClient.setActivityObserver(nullptr);
         progressBar_.reset();
+        shortcuts_.reset();
         screenshot_.reset();
         launched_.reset();
         delegate_.reset();
@@ -264,6 +266,8 @@ private:
                 progressBar_ = std::make_unique<DownloadProgressBar>(GTK_OVERLAY(content));
                 services.httpClient.setActivityObserver(progressBar_.get());
             }
+            shortcuts_ =
+                std::make_unique<BrowsingShortcuts>(app_.get(), window->window(), services.userDefaults, services.log);
         }
         if (screenshot_) {
             if (auto* window = dynamic_cast<GtkWindowAdapter*>(launched_->window.get())) {
@@ -308,6 +312,7 @@ private:
     std::shared_ptr<platform::LaunchedScene> launched_;
     std::unique_ptr<WindowScreenshot> screenshot_;
     std::unique_ptr<DownloadProgressBar> progressBar_;
+    std::unique_ptr<BrowsingShortcuts> shortcuts_;
 };
 
 }  // namespace

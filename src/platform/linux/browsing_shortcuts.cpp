@@ -1,0 +1,153 @@
+#include "platform/linux/browsing_shortcuts.h"
+
+#include <array>
+
+namespace linuxrt {
+namespace {
+
+constexpr const char* kShortcutsWindowResource = "/kr/vantorell/App/ui/ShortcutsWindow.ui";
+
+// The keys, as a browser has them. Ctrl+G and Ctrl+Shift+G also work when the
+// page, not the find bar, has the focus.
+struct Keys {
+    const char* action;
+    std::array<const char*, 4> accelerators;  // up to three, then null
+};
+constexpr Keys kKeys[] = {
+    {"win.reload", {"<Control>r", "F5"}},
+    {"win.go-back", {"<Alt>Left"}},
+    {"win.go-forward", {"<Alt>Right"}},
+    {"win.zoom-in", {"<Control>plus", "<Control>equal", "<Control>KP_Add"}},
+    {"win.zoom-out", {"<Control>minus", "<Control>KP_Subtract"}},
+    {"win.zoom-reset", {"<Control>0", "<Control>KP_0"}},
+    {"win.find", {"<Control>f"}},
+    {"win.find-next", {"<Control>g"}},
+    {"win.find-previous", {"<Control><Shift>g"}},
+    {"win.print", {"<Control>p"}},
+    {"win.show-help-overlay", {"<Control>question"}},
+    {"app.quit", {"<Control>q"}},
+};
+
+void collectPages(GtkWidget* widget, std::vector<WebKitWebView*>& pages) {
+    if (WEBKIT_IS_WEB_VIEW(widget)) {
+        pages.push_back(WEBKIT_WEB_VIEW(widget));
+        return;
+    }
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+        collectPages(child, pages);
+    }
+}
+
+}  // namespace
+
+BrowsingShortcuts::BrowsingShortcuts(GtkApplication* application, GtkWindow* window, KeyFileUserDefaults& defaults,
+                                     platform::Log& log)
+    : application_(GObjectPtr<GtkApplication>::retain(application)),
+      window_(GObjectPtr<GtkWindow>::retain(window)),
+      zoom_(defaults, log),
+      printer_(log) {
+    if (GtkWidget* content = gtk_window_get_child(window); content && GTK_IS_OVERLAY(content)) {
+        findBar_.emplace(GTK_OVERLAY(content));
+    }
+    GActionMap* windowActions = G_ACTION_MAP(window);
+    addAction(windowActions, "reload", &BrowsingShortcuts::reload);
+    addAction(windowActions, "go-back", &BrowsingShortcuts::goBack);
+    addAction(windowActions, "go-forward", &BrowsingShortcuts::goForward);
+    addAction(windowActions, "zoom-in", &BrowsingShortcuts::zoomIn);
+    addAction(windowActions, "zoom-out", &BrowsingShortcuts::zoomOut);
+    addAction(windowActions, "zoom-reset", &BrowsingShortcuts::zoomReset);
+    addAction(windowActions, "find", &BrowsingShortcuts::find);
+    addAction(windowActions, "find-next", &BrowsingShortcuts::findNext);
+    addAction(windowActions, "find-previous", &BrowsingShortcuts::findPrevious);
+    addAction(windowActions, "print", &BrowsingShortcuts::print);
+    addAction(G_ACTION_MAP(application), "quit", &BrowsingShortcuts::quit);
+    for (const auto& keys : kKeys) {
+        gtk_application_set_accels_for_action(application, keys.action, keys.accelerators.data());
+    }
+    // After the accelerators: the window lists the keys of each action.
+    addShortcutsWindow();
+
+    zoom_.apply(pages());
+    // A pop-up shows at the member's zoom too, once it is looked at.
+    connections_.push_back(connectSignal<void(GtkWindow*, GParamSpec*)>(
+        window, "notify::focus-widget", [this](GtkWindow*, GParamSpec*) { zoom_.apply(pages()); }));
+}
+
+BrowsingShortcuts::~BrowsingShortcuts() {
+    connections_.clear();
+    for (const auto& [map, name] : added_) g_action_map_remove_action(map, name.c_str());
+}
+
+void BrowsingShortcuts::addAction(GActionMap* map, const char* name, void (BrowsingShortcuts::*run)()) {
+    auto action = GObjectPtr<GSimpleAction>::adopt(g_simple_action_new(name, nullptr));
+    connections_.push_back(connectSignal<void(GSimpleAction*, GVariant*)>(
+        action.get(), "activate", [this, run](GSimpleAction*, GVariant*) { (this->*run)(); }));
+    g_action_map_add_action(map, G_ACTION(action.get()));
+    added_.emplace_back(map, name);
+}
+
+void BrowsingShortcuts::addShortcutsWindow() {
+    if (!GTK_IS_APPLICATION_WINDOW(window_.get())) return;
+    auto builder = GObjectPtr<GtkBuilder>::adopt(gtk_builder_new_from_resource(kShortcutsWindowResource));
+    GObject* shortcuts = gtk_builder_get_object(builder.get(), "shortcuts");
+    // The window destroys it with itself, and adds win.show-help-overlay to show it.
+    if (shortcuts && GTK_IS_SHORTCUTS_WINDOW(shortcuts)) {
+        gtk_application_window_set_help_overlay(GTK_APPLICATION_WINDOW(window_.get()), GTK_SHORTCUTS_WINDOW(shortcuts));
+    }
+}
+
+std::vector<WebKitWebView*> BrowsingShortcuts::pages() const {
+    std::vector<WebKitWebView*> found;
+    if (GtkWidget* content = gtk_window_get_child(window_.get())) collectPages(content, found);
+    return found;
+}
+
+WebKitWebView* BrowsingShortcuts::currentPage() const {
+    for (GtkWidget* focus = gtk_window_get_focus(window_.get()); focus; focus = gtk_widget_get_parent(focus)) {
+        if (WEBKIT_IS_WEB_VIEW(focus)) return WEBKIT_WEB_VIEW(focus);
+    }
+    const auto all = pages();
+    return all.empty() ? nullptr : all.front();
+}
+
+void BrowsingShortcuts::reload() {
+    if (WebKitWebView* page = currentPage()) webkit_web_view_reload(page);
+}
+
+void BrowsingShortcuts::goBack() {
+    if (WebKitWebView* page = currentPage()) webkit_web_view_go_back(page);
+}
+
+void BrowsingShortcuts::goForward() {
+    if (WebKitWebView* page = currentPage()) webkit_web_view_go_forward(page);
+}
+
+void BrowsingShortcuts::zoomIn() { zoom_.zoomIn(pages()); }
+
+void BrowsingShortcuts::zoomOut() { zoom_.zoomOut(pages()); }
+
+void BrowsingShortcuts::zoomReset() { zoom_.reset(pages()); }
+
+void BrowsingShortcuts::find() {
+    WebKitWebView* page = currentPage();
+    if (findBar_ && page) findBar_->open(page);
+}
+
+void BrowsingShortcuts::findNext() {
+    if (findBar_) findBar_->findNext();
+}
+
+void BrowsingShortcuts::findPrevious() {
+    if (findBar_) findBar_->findPrevious();
+}
+
+void BrowsingShortcuts::print() {
+    if (WebKitWebView* page = currentPage()) printer_.print(page, window_.get());
+}
+
+void BrowsingShortcuts::quit() {
+    // As the member closing the window: its size and the session are kept the same way.
+    gtk_window_close(window_.get());
+}
+
+}  // namespace linuxrt

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/log.h"
+#include "platform/linux/find_bar.h"
+#include "platform/linux/gobject_ptr.h"
+#include "platform/linux/key_file_user_defaults.h"
+#include "platform/linux/page_printer.h"
+#include "platform/linux/page_zoom.h"
+#include "platform/linux/signal_connection.h"
+
+namespace linuxrt {
+
+// The keys a member uses in a browser tab: reload, back and forward, zoom,
+// find, print, quit, and Ctrl+? for a window that lists them all. Each is
+// an action of the window (quitting, of the application) with the
+// application's accelerators. They act on the page that has the focus (a
+// pop-up over the main page) or else the main page, through the engine's
+// own calls, so every navigation meets the app's policy as any other does.
+class BrowsingShortcuts {
+public:
+    // `window` is the app's GtkApplicationWindow, its content an overlay
+    // that takes the find bar.
+    BrowsingShortcuts(GtkApplication* application, GtkWindow* window, KeyFileUserDefaults& defaults,
+                      platform::Log& log);
+    ~BrowsingShortcuts();
+    BrowsingShortcuts(const BrowsingShortcuts&) = delete;
+    BrowsingShortcuts& operator=(const BrowsingShortcuts&) = delete;
+
+private:
+    void addAction(GActionMap* map, const char* name, void (BrowsingShortcuts::*run)());
+    void addShortcutsWindow();
+    // The main page first, then any pop-up over it.
+    std::vector<WebKitWebView*> pages() const;
+    WebKitWebView* currentPage() const;
+
+    void reload();
+    void goBack();
+    void goForward();
+    void zoomIn();
+    void zoomOut();
+    void zoomReset();
+    void find();
+    void findNext();
+    void findPrevious();
+    void print();
+    void quit();
+
+    GObjectPtr<GtkApplication> application_;
+    GObjectPtr<GtkWindow> window_;
+    PageZoom zoom_;
+    PagePrinter printer_;
+    std::optional<FindBar> findBar_;
+    // The actions this object added, by map, to take away with it.
+    std::vector<std::pair<GActionMap*, std::string>> added_;
+    std::vector<SignalConnection> connections_;
+};
+
+}  // namespace linuxrt

@@ -1,0 +1,60 @@
+#!/usr/bin/python3
+"""Waits until the app shows a text (a label: the find bar's count, a title
+of the shortcuts window), or until none is shown, as a person reading the
+screen would: usage wait_label.py TEXT shown|gone"""
+import sys
+import time
+
+import gi
+
+gi.require_version('Atspi', '2.0')
+from gi.repository import Atspi  # noqa: E402
+
+
+def on_screen(node, role):
+    # GTK says "showing" of its windows only; inside one, a widget that is
+    # hidden is not "visible", and one with no text reads as nothing.
+    states = node.get_state_set()
+    if role in ('desktop frame', 'application'):
+        return True
+    if role in ('frame', 'dialog', 'window'):
+        return states.contains(Atspi.StateType.SHOWING)
+    return states.contains(Atspi.StateType.VISIBLE)
+
+
+def showing_labels(node, found):
+    try:
+        role = node.get_role_name()
+        count = node.get_child_count()
+        if not on_screen(node, role):
+            return found
+        if role == 'label':
+            found.append(node.get_name() or '')
+    except Exception:
+        return found
+    for i in range(count):
+        child = node.get_child_at_index(i)
+        if child is not None:
+            showing_labels(child, found)
+    return found
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[2] not in ('shown', 'gone'):
+        print('usage: wait_label.py TEXT shown|gone', flush=True)
+        return 2
+    text, wanted = sys.argv[1], sys.argv[2]
+    deadline = time.time() + 20
+    labels = []
+    while time.time() < deadline:
+        labels = showing_labels(Atspi.get_desktop(0), [])
+        if (text in labels) == (wanted == 'shown'):
+            print(f'{text} {wanted}', flush=True)
+            return 0
+        time.sleep(0.2)
+    print(f'label {text!r} never {wanted}; shown: {labels!r}', flush=True)
+    return 1
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -5,9 +5,11 @@ for the app and for a bare WebKitGTK program with one plain handler that
 answers the same way (bench/bare_bridge.c), alternated in one run:
   - round trips one after another: median microseconds per trip;
   - a burst of messages posted at once: time until the last answer, and the
-    peak memory (resident set of the UI process and every WebKit child).
+    peak memory (proportional set size of the UI process and every WebKit
+    child).
 The page measures the times itself (service/site/e2e/bridge_bench.js) and
-reports them through the demo service. A program a person runs, not a test."""
+reports them through the demo service. A program a person runs, not a test.
+Besides the human lines it prints one RESULT line per measure (see bench/run)."""
 
 import argparse
 import os
@@ -20,7 +22,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from startup import PeakSampler, kill_tree  # noqa: E402
+from startup import PeakSampler, kill_tree, load_line, result_line  # noqa: E402
 
 
 class Service:
@@ -79,6 +81,7 @@ def main():
     parser.add_argument("--burst", type=int, default=10000)
     parser.add_argument("--timeout", type=float, default=300.0)
     args = parser.parse_args()
+    print(load_line(), flush=True)
 
     service = Service(args.service)
     env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
@@ -105,7 +108,7 @@ def main():
                         if kind == "burst":
                             peaks[program].append(peak)
                         unit = "µs/trip median" if kind == "trips" else f"ms for {count}"
-                        print(f"run {i + 1} {program:4s} {kind:5s} {value:8d} {unit}  peak {peak / 1024:6.0f} MiB",
+                        print(f"run {i + 1} {program:4s} {kind:5s} {value:8d} {unit}  PSS {peak / 1024:6.0f} MiB",
                               flush=True)
     finally:
         service.stop()
@@ -113,12 +116,15 @@ def main():
     med = {key: statistics.median(v) for key, v in results.items()}
     mem = {p: statistics.median(v) for p, v in peaks.items()}
     print()
+    print(load_line())
     print(f"round trip, median of per-run medians ({args.trips} trips, {args.runs} runs): "
           f"app {med[('app', 'trips')]:.0f} µs, bare {med[('bare', 'trips')]:.0f} µs, "
           f"ratio app/bare {med[('app', 'trips')] / med[('bare', 'trips')]:.2f}")
     print(f"burst of {args.burst}: app {med[('app', 'burst')]:.0f} ms, bare {med[('bare', 'burst')]:.0f} ms, "
-          f"ratio {med[('app', 'burst')] / med[('bare', 'burst')]:.2f}; peak memory app {mem['app'] / 1024:.0f} MiB, "
+          f"ratio {med[('app', 'burst')] / med[('bare', 'burst')]:.2f}; peak PSS app {mem['app'] / 1024:.0f} MiB, "
           f"bare {mem['bare'] / 1024:.0f} MiB")
+    print(result_line("bridge round trip", med[("app", "trips")], med[("bare", "trips")], "µs", "<=", 1.05))
+    print(result_line(f"bridge burst of {args.burst}", med[("app", "burst")], med[("bare", "burst")], "ms", "<=", 1.3))
 
 
 if __name__ == "__main__":

@@ -23,6 +23,9 @@ public:
     // The desktop's own settings (the window's size) beside the app's.
     std::optional<int> integerForKey(const std::string& key) const;
     void setInteger(int value, const std::string& key);
+    // A value as the file at `path` holds it, read before the app's defaults
+    // are loaded (false when absent or unreadable); the file is left as it is.
+    static bool storedBool(const std::string& path, const std::string& key);
 
 private:
     void save();

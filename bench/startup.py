@@ -162,7 +162,7 @@ def main():
                     else:
                         cmd = [args.bare, url]
                         marker = "finished"
-                        run_env = dict(env, BARE_DATA_DIR=data)
+                        run_env = dict(env, BARE_DATA_DIR=data, BARE_KEEP_RUNNING="1")
                     elapsed, peak = one_run(cmd, marker, run_env, args.timeout, args.settle)
                     times[kind].append(elapsed)
                     peaks[kind].append(peak)

@@ -1,9 +1,55 @@
 /* The baseline for the bridge benchmark: a bare WebKitGTK 6.0 program with
  * one script-message handler, "getLoginInfo", registered the plain way, that
  * answers every message by evaluating onReceivedLoginInfo('','','ios') in the
- * page, as the app does, without any of the app's checks or logging. */
+ * page, as the app does, without any of the app's checks or logging.
+ *
+ * With BARE_RELAY_SCRIPTS=DIR (the app's resources/ folder), the handler is
+ * registered the app's way instead: in a script world of its own, reached
+ * through the app's two bridge scripts from DIR (bridge_page.js in the page's
+ * world, bridge_relay.js in the handler's), which say which frame posted. Its
+ * answers are still unchecked and unlogged: what the engine alone costs for a
+ * bridge that knows its sender. */
 #include <stdio.h>
 #include <webkit/webkit.h>
+
+#define RELAY_WORLD "vantorell-bridge"
+
+/* A bridge script from DIR, called with the one name; NULL when unreadable. */
+static char *relay_script(const char *dir, const char *file) {
+    char *path = g_build_filename(dir, file, NULL);
+    char *text = NULL;
+    if (!g_file_get_contents(path, &text, NULL, NULL)) {
+        fprintf(stderr, "cannot read %s\n", path);
+        g_free(path);
+        return NULL;
+    }
+    g_free(path);
+    char *script = g_strconcat(text, "([\"getLoginInfo\"]);\n", NULL);
+    g_free(text);
+    return script;
+}
+
+static gboolean add_relay(WebKitUserContentManager *manager, const char *dir) {
+    char *page = relay_script(dir, "bridge_page.js");
+    char *relay = relay_script(dir, "bridge_relay.js");
+    if (!page || !relay) {
+        g_free(page);
+        g_free(relay);
+        return FALSE;
+    }
+    WebKitUserScript *page_script = webkit_user_script_new(page, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, NULL, NULL);
+    WebKitUserScript *relay_script_in_world =
+        webkit_user_script_new_for_world(relay, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, RELAY_WORLD, NULL, NULL);
+    webkit_user_content_manager_add_script(manager, page_script);
+    webkit_user_content_manager_add_script(manager, relay_script_in_world);
+    webkit_user_script_unref(page_script);
+    webkit_user_script_unref(relay_script_in_world);
+    g_free(page);
+    g_free(relay);
+    return TRUE;
+}
 
 static const char *page_url;
 
@@ -23,7 +69,10 @@ static void on_activate(GtkApplication *app, gpointer data) {
     gtk_window_set_default_size(GTK_WINDOW(window), 390, 844);
     GtkWidget *view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session,
                                               "user-content-manager", manager, NULL));
-    webkit_user_content_manager_register_script_message_handler(manager, "getLoginInfo", NULL);
+    const char *relay_dir = g_getenv("BARE_RELAY_SCRIPTS");
+    if (relay_dir && !add_relay(manager, relay_dir)) g_application_quit(G_APPLICATION(app));
+    webkit_user_content_manager_register_script_message_handler(manager, "getLoginInfo",
+                                                                relay_dir ? RELAY_WORLD : NULL);
     g_signal_connect(manager, "script-message-received::getLoginInfo", G_CALLBACK(on_message), view);
     g_object_unref(session);
     g_object_unref(manager);

@@ -1,5 +1,7 @@
 /* The baseline for the start-up benchmark: a bare WebKitGTK 6.0 program that
- * only opens a window, loads one page and reports when it has finished. */
+ * only opens a window, loads one page and reports when it has finished. It
+ * quits then, unless BARE_KEEP_RUNNING is set: the benchmark keeps it, as it
+ * keeps the app, to read its memory a moment later. */
 #include <stdio.h>
 #include <webkit/webkit.h>
 
@@ -10,7 +12,7 @@ static void on_load_changed(WebKitWebView *view, WebKitLoadEvent event, gpointer
     if (event != WEBKIT_LOAD_FINISHED) return;
     printf("finished\n");
     fflush(stdout);
-    g_application_quit(G_APPLICATION(app));
+    if (!g_getenv("BARE_KEEP_RUNNING")) g_application_quit(G_APPLICATION(app));
 }
 
 static void on_activate(GtkApplication *app, gpointer data) {

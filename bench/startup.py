@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
-"""Start-up benchmark: process start to first page finished, for the app and
-for a bare WebKitGTK program loading the same demo page, alternated in one run.
-Also the peak memory (resident set) of each: the UI process plus every WebKit
-child process it starts. A program a person runs, not a test."""
+"""Start-up benchmark: process start to first page finished, for the app, the
+app in lean mode (--lean) and a bare WebKitGTK program loading the same demo
+page, alternated in one run. Also the memory of each at its first page: the
+peak proportional set size (PSS, so libraries the processes share count once)
+of the UI process plus every WebKit child process it starts, from start until
+a moment after the first page finished. A program a person runs, not a test.
+Besides the human lines it prints one RESULT line per measure (see bench/run)."""
 
 import argparse
+import json
 import os
 import signal
 import statistics
@@ -34,26 +38,45 @@ def descendants(root):
     return found
 
 
-def rss_kib(pid):
+def pss_kib(pid):
+    # The kernel's sum over the process's mappings; a process that is gone counts nothing.
     try:
-        with open(f"/proc/{pid}/status") as f:
+        with open(f"/proc/{pid}/smaps_rollup") as f:
             for line in f:
-                if line.startswith("VmRSS:"):
+                if line.startswith("Pss:"):
                     return int(line.split()[1])
     except OSError:
         pass
     return 0
 
 
+def tree_pss_kib(root):
+    return sum(pss_kib(p) for p in descendants(root))
+
+
 class PeakSampler(threading.Thread):
-    def __init__(self, pid):
+    """Peak PSS of a process and all its descendants. Reading smaps_rollup walks
+    the page tables, so samples are spaced to keep the sampler's own load small."""
+
+    def __init__(self, pid, interval=0.05):
         super().__init__(daemon=True)
-        self.pid, self.peak, self.stop = pid, 0, threading.Event()
+        self.pid, self.peak, self.interval, self.stop = pid, 0, interval, threading.Event()
 
     def run(self):
         while not self.stop.is_set():
-            self.peak = max(self.peak, sum(rss_kib(p) for p in descendants(self.pid)))
-            time.sleep(0.01)
+            self.peak = max(self.peak, tree_pss_kib(self.pid))
+            self.stop.wait(self.interval)
+
+
+def result_line(measure, app, reference, unit, goal, limit):
+    """The line bench/run collects: one per measure."""
+    return "RESULT " + json.dumps({"measure": measure, "app": round(app, 1), "reference": round(reference, 1),
+                                   "unit": unit, "goal": goal, "limit": limit}, ensure_ascii=False)
+
+
+def load_line():
+    with open("/proc/loadavg") as f:
+        return "load average " + " ".join(f.read().split()[:3])
 
 
 def kill_tree(proc):
@@ -74,7 +97,7 @@ def kill_tree(proc):
         proc.wait()
 
 
-def one_run(cmd, marker, env, timeout):
+def one_run(cmd, marker, env, timeout, settle):
     start = time.monotonic()
     proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env, text=True)
     sampler = PeakSampler(proc.pid)
@@ -85,6 +108,9 @@ def one_run(cmd, marker, env, timeout):
         for line in proc.stdout:
             if line.rstrip("\n") == marker:
                 elapsed = time.monotonic() - start
+                # What the engine still sets up right after the first page counts too.
+                time.sleep(settle)
+                sampler.peak = max(sampler.peak, tree_pss_kib(proc.pid))
                 break
             if time.monotonic() > deadline:
                 break
@@ -104,7 +130,10 @@ def main():
     parser.add_argument("--service", required=True)
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--timeout", type=float, default=60.0)
+    parser.add_argument("--settle", type=float, default=1.0,
+                        help="seconds after the first page during which memory is still sampled")
     args = parser.parse_args()
+    print(load_line(), flush=True)
 
     service = subprocess.Popen([args.service, "--port", "0"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     line = service.stdout.readline().strip()
@@ -113,38 +142,49 @@ def main():
     url = line[len("listening on "):]
 
     env = dict(os.environ)
-    times = {"app": [], "bare": []}
-    peaks = {"app": [], "bare": []}
+    kinds = ("app", "bare", "lean")
+    times = {k: [] for k in kinds}
+    peaks = {k: [] for k in kinds}
     try:
         with tempfile.TemporaryDirectory() as scratch:
             for i in range(args.runs):
-                order = ("app", "bare") if i % 2 == 0 else ("bare", "app")
+                # Each kind comes first, second and last in turn.
+                order = kinds[i % 3:] + kinds[:i % 3]
                 for kind in order:
                     data = os.path.join(scratch, f"{kind}-{i}")
                     os.makedirs(data)
-                    if kind == "app":
+                    if kind != "bare":
                         cmd = [args.app, "--base-url", url, "--cookie-domain", "127.0.0.1", "--data-dir", data]
+                        if kind == "lean":
+                            cmd.append("--lean")
                         marker = "webView didFinish"
                         run_env = env
                     else:
                         cmd = [args.bare, url]
                         marker = "finished"
-                        run_env = dict(env, BARE_DATA_DIR=data)
-                    elapsed, peak = one_run(cmd, marker, run_env, args.timeout)
+                        run_env = dict(env, BARE_DATA_DIR=data, BARE_KEEP_RUNNING="1")
+                    elapsed, peak = one_run(cmd, marker, run_env, args.timeout, args.settle)
                     times[kind].append(elapsed)
                     peaks[kind].append(peak)
-                    print(f"run {i + 1:2d} {kind:4s} {elapsed * 1000:7.0f} ms  peak {peak / 1024:6.0f} MiB", flush=True)
+                    print(f"run {i + 1:2d} {kind:4s} {elapsed * 1000:7.0f} ms  PSS {peak / 1024:6.0f} MiB", flush=True)
     finally:
         service.terminate()
         service.wait()
 
-    med = {k: statistics.median(v) for k, v in times.items()}
-    mem = {k: statistics.median(v) for k, v in peaks.items()}
+    med = {k: statistics.median(v) * 1000 for k, v in times.items()}
+    mem = {k: statistics.median(v) / 1024 for k, v in peaks.items()}
     print()
-    print(f"start to first page finished, median of {args.runs}: app {med['app'] * 1000:.0f} ms, "
-          f"bare {med['bare'] * 1000:.0f} ms, ratio app/bare {med['app'] / med['bare']:.2f}")
-    print(f"peak memory (UI + WebKit processes), median: app {mem['app'] / 1024:.0f} MiB, "
-          f"bare {mem['bare'] / 1024:.0f} MiB, ratio app/bare {mem['app'] / mem['bare']:.2f}")
+    print(load_line())
+    print(f"start to first page finished, median of {args.runs}: app {med['app']:.0f} ms, "
+          f"lean {med['lean']:.0f} ms, bare {med['bare']:.0f} ms; app/bare {med['app'] / med['bare']:.2f}, "
+          f"lean/bare {med['lean'] / med['bare']:.2f}")
+    print(f"PSS at the first page (UI + WebKit processes, peak), median: app {mem['app']:.0f} MiB, "
+          f"lean {mem['lean']:.0f} MiB, bare {mem['bare']:.0f} MiB; app/bare {mem['app'] / mem['bare']:.2f}, "
+          f"lean/bare {mem['lean'] / mem['bare']:.2f}")
+    print(result_line("start-up", med["app"], med["bare"], "ms", "<=", 1.0))
+    print(result_line("PSS at first page", mem["app"], mem["bare"], "MiB", "<=", 1.02))
+    print(result_line("lean PSS", mem["lean"], mem["bare"], "MiB", "<=", 0.7))
+    print(result_line("lean start-up", med["lean"], med["bare"], "ms", "<=", 1.0))
 
 
 if __name__ == "__main__":

@@ -46,9 +46,7 @@ bool hostWithinDomain(const std::string& host, std::string_view cookieDomain) {
     return host.size() > domain.size() + 1 && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';
 }
 
-}  // namespace
-
-bool isServiceURL(const platform::URL& url, std::string_view baseURL, std::string_view cookieDomain) {
+bool isServiceURLUncached(const platform::URL& url, std::string_view baseURL, std::string_view cookieDomain) {
     const auto origin = originOf(url);
     if (!origin || !isWebScheme(origin->scheme)) return false;
     if (hostWithinDomain(origin->host, cookieDomain)) return true;
@@ -59,6 +57,28 @@ bool isServiceURL(const platform::URL& url, std::string_view baseURL, std::strin
     if (!base) return false;
     const auto baseOrigin = originOf(*base);
     return baseOrigin && *baseOrigin == *origin;
+}
+
+}  // namespace
+
+bool isServiceURL(const platform::URL& url, std::string_view baseURL, std::string_view cookieDomain) {
+    // Every bridge message is checked, mostly against the same page: the last
+    // verdict is kept (per thread) with everything it was worked out from,
+    // the parts of the address the check reads, the base URL and the domain,
+    // so it is handed out again only where working it out would give it.
+    struct Last {
+        std::optional<std::string> scheme, host, port;
+        std::string baseURL, cookieDomain;
+        bool verdict = false;
+    };
+    thread_local std::optional<Last> last;
+    if (last && last->scheme == url.scheme() && last->host == url.host() && last->port == url.port() &&
+        last->baseURL == baseURL && last->cookieDomain == cookieDomain) {
+        return last->verdict;
+    }
+    const bool verdict = isServiceURLUncached(url, baseURL, cookieDomain);
+    last = Last{url.scheme(), url.host(), url.port(), std::string(baseURL), std::string(cookieDomain), verdict};
+    return verdict;
 }
 
 bool isServiceURL(const std::optional<platform::URL>& url, std::string_view baseURL, std::string_view cookieDomain) {

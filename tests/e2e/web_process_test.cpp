@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app_fixture.h"
 
@@ -90,6 +91,36 @@ TEST_F(WebProcessTest, SoftwareRenderingReachesTheEngineAndNeverOverridesTheMemb
         ASSERT_TRUE(web) << "no web process under the app";
         EXPECT_EQ(environmentOf(*web, "WEBKIT_DISABLE_DMABUF_RENDERER"), std::optional<std::string>(c.dmabuf));
         EXPECT_EQ(environmentOf(*web, "WEBKIT_DISABLE_COMPOSITING_MODE"), std::optional<std::string>(c.compositing));
+        app.stop();
+    }
+}
+
+TEST_F(WebProcessTest, LeanModeFromTheOptionOrTheDefaultsDrawsWithoutTheGPUAndTheBridgeAnswers) {
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        const char* defaults;  // null: the file as the last run left it
+        bool lean;
+    } cases[] = {
+        {"--lean", {"--lean"}, nullptr, true},
+        {"LeanMode in the defaults", {}, "[Defaults]\nLeanMode=true\n", true},
+        {"LeanMode turned off in the defaults", {}, "[Defaults]\nLeanMode=false\n", false},
+    };
+    size_t from = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.defaults) std::ofstream(dataDir() / "defaults.ini") << c.defaults;
+        auto& app = launchApp("/e2e/bridge_probe.html?get=1", c.arguments);
+        const auto answered = service().waitForReport(
+            "login", [](std::string_view) { return true; }, kPageTimeout, from);
+        ASSERT_TRUE(answered) << app.transcript();
+        from = answered->position + 1;
+        const auto web = webProcessOf(app.pid());
+        ASSERT_TRUE(web) << "no web process under the app";
+        // The engine's processes inherit what the app set for itself.
+        EXPECT_EQ(environmentOf(*web, "WEBKIT_DISABLE_COMPOSITING_MODE"),
+                  c.lean ? std::optional<std::string>("1") : std::nullopt);
+        EXPECT_EQ(environmentOf(*web, "GSK_RENDERER"), c.lean ? std::optional<std::string>("cairo") : std::nullopt);
         app.stop();
     }
 }

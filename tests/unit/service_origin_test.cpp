@@ -64,6 +64,42 @@ TEST(ServiceOrigin, TheBaseDecidesPortsAndSchemes) {
     EXPECT_TRUE(isServiceURL(*v6, "http://[::1]:8080/", ""));
 }
 
+TEST(ServiceOrigin, AVerdictIsNeverCarriedOverToAnotherPageBaseOrDomain) {
+    // Each check follows one that differs from it in a single part.
+    const auto page = platform::URL::fromString("https://shop.vantorell.kr/a");
+    const auto otherPath = platform::URL::fromString("https://shop.vantorell.kr/b?q=1");
+    const auto otherPort = platform::URL::fromString("https://shop.vantorell.kr:8443/a");
+    const auto otherScheme = platform::URL::fromString("http://shop.vantorell.kr/a");
+    const auto otherHost = platform::URL::fromString("https://shop.vantorell.kr.evil.example/a");
+    ASSERT_TRUE(page && otherPath && otherPort && otherScheme && otherHost);
+    const struct {
+        const platform::URL& url;
+        const char* base;
+        const char* cookieDomain;
+        bool service;
+    } steps[] = {
+        {*page, "https://shop.vantorell.kr/", "", true},
+        {*page, "https://shop.vantorell.kr/", "", true},
+        {*otherPath, "https://shop.vantorell.kr/", "", true},
+        {*otherPort, "https://shop.vantorell.kr/", "", false},
+        {*page, "https://shop.vantorell.kr/", "", true},
+        {*otherScheme, "https://shop.vantorell.kr/", "", false},
+        {*otherHost, "https://shop.vantorell.kr/", "", false},
+        {*page, "https://m.vantorell.kr/", "", false},
+        {*page, "https://m.vantorell.kr/", ".vantorell.kr", true},
+        {*page, "https://m.vantorell.kr/", ".vantorell.kr.evil.example", false},
+        {*otherScheme, "https://m.vantorell.kr/", ".vantorell.kr", true},
+        {*otherScheme, "https://shop.vantorell.kr:443/", "", false},
+        {*page, "https://shop.vantorell.kr:443/", "", true},
+    };
+    int step = 0;
+    for (const auto& s : steps) {
+        SCOPED_TRACE("step " + std::to_string(++step) + ": " + s.url.absoluteString() + " against " + s.base +
+                     " with cookie domain '" + s.cookieDomain + "'");
+        EXPECT_EQ(isServiceURL(s.url, s.base, s.cookieDomain), s.service);
+    }
+}
+
 TEST(ServiceOrigin, DescriptionNamesTheOriginOnly) {
     const std::pair<const char*, const char*> cases[] = {
         {"https://evil.example/path?token=secret#x", "https://evil.example:443"},

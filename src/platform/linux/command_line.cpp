@@ -1,6 +1,7 @@
 #include "platform/linux/command_line.h"
 
 #include <glib.h>
+#include <webkit/webkit.h>
 
 #include <cmath>
 
@@ -61,6 +62,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const Ru
         gchar* pushBroker = nullptr;
         gchar* retryAfter = nullptr;
         gboolean softwareRendering = FALSE;
+        gboolean lean = FALSE;
         gboolean help = FALSE;
         gboolean version = FALSE;
         ~Values() {
@@ -90,6 +92,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const Ru
          "SECONDS"},
         {"software-rendering", 0, 0, G_OPTION_ARG_NONE, &values.softwareRendering,
          "Draw pages without the GPU (for graphics drivers that show a blank window; scrolling is less smooth)",
+         nullptr},
+        {"lean", 0, 0, G_OPTION_ARG_NONE, &values.lean,
+         "Use as little memory as possible, for small machines (pages drawn without the GPU, smaller caches: "
+         "scrolling is less smooth and going back a page loads it again)",
          nullptr},
         {"version", 0, 0, G_OPTION_ARG_NONE, &values.version, "Print the version and quit", nullptr},
         {"help", 'h', 0, G_OPTION_ARG_NONE, &values.help, "Show this help and quit", nullptr},
@@ -166,18 +172,28 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const Ru
         result.options.screenshotPath = absolutePath(values.screenshot);
     }
     result.options.softwareRendering = values.softwareRendering;
+    result.options.lean = values.lean;
     // Whether it may open is the app's rule for links from outside, once it runs.
     if (argc == 2) result.options.link = argvp[1];
     return result;
 }
 
 void applyRenderingChoice(const RunOptions& options) {
-    if (!options.softwareRendering) return;
+    if (!options.softwareRendering && !options.lean) return;
     // No DMA-BUF buffers between the processes, and no accelerated
     // compositing: both are where some drivers leave the page blank.
     // Inherited by the engine's processes; 0 never replaces what is set.
     g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
     g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
+    // The window itself drawn by cairo, not through GL: with a software GL
+    // the UI process holds tens of MiB of its buffers. Lean mode only, since
+    // drawing the window on the CPU costs smooth scrolling on every machine.
+    if (options.lean) g_setenv("GSK_RENDERER", "cairo", FALSE);
+}
+
+void applyLeanEngineChoices(const RunOptions& options) {
+    if (!options.lean) return;
+    webkit_web_context_set_cache_model(webkit_web_context_get_default(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 }
 
 }  // namespace linuxrt

@@ -25,11 +25,24 @@ struct RunOptions {
     // A link to open once the page is there (the desktop's "open with"), or to
     // hand to the instance already running for the same data dir.
     std::optional<std::string> link;
+    // Lean mode, for small machines: the engine keeps as little memory as it
+    // can (see applyRenderingChoice and applyLeanEngineChoices).
+    bool lean = false;
 };
 
-// Asks the engine to draw without the GPU when the options say so, before
-// anything of it starts; a choice the member made in the environment stays.
+// The defaults key that turns lean mode on for every run, as --lean does for one.
+inline constexpr const char* kLeanModeKey = "LeanMode";
+
+// Asks the engine to draw without the GPU when the options say so (software
+// rendering, or lean mode, where drawing in memory costs less than the GPU
+// buffers), before anything of it starts; a choice the member made in the
+// environment stays.
 void applyRenderingChoice(const RunOptions& options);
+
+// In lean mode, the engine's smallest caches: the document-viewer cache model
+// (no back/forward page cache, small memory and disk caches). Called before
+// the first web view and the network session are made.
+void applyLeanEngineChoices(const RunOptions& options);
 
 struct CommandLine {
     enum class Action { run, help, version, usageError };

@@ -9,9 +9,6 @@ namespace linuxrt {
 // Every address the engine hands over (pages, frames, requests, responses,
 // downloads) crosses into the app through here, read by the browsers' rules
 // the engine itself follows, with its text kept as the engine wrote it.
-inline std::optional<platform::URL> urlFromEngine(const char* uri) {
-    if (!uri) return std::nullopt;
-    return platform::URL::fromWebURLString(uri);
-}
+std::optional<platform::URL> urlFromEngine(const char* uri);
 
 }  // namespace linuxrt

@@ -34,6 +34,14 @@ void KeyFileUserDefaults::setBool(bool value, const std::string& key) {
     save();
 }
 
+bool KeyFileUserDefaults::storedBool(const std::string& path, const std::string& key) {
+    GUniquePtr<GKeyFile> file(g_key_file_new());
+    if (!g_key_file_load_from_file(file.get(), path.c_str(), G_KEY_FILE_NONE, nullptr)) return false;
+    GErrorOut error;
+    const gboolean value = g_key_file_get_boolean(file.get(), kGroup, key.c_str(), error.out());
+    return !error && value;
+}
+
 std::optional<int> KeyFileUserDefaults::integerForKey(const std::string& key) const {
     GErrorOut error;
     const gint value = g_key_file_get_integer(file_.get(), kGroup, key.c_str(), error.out());

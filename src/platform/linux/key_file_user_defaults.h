@@ -26,6 +26,9 @@ public:
     // As the file holds it; the concern that keeps a value parses it.
     std::optional<std::string> stringForKey(const std::string& key) const;
     void setString(const std::string& value, const std::string& key);
+    // A value as the file at `path` holds it, read before the app's defaults
+    // are loaded (false when absent or unreadable); the file is left as it is.
+    static bool storedBool(const std::string& path, const std::string& key);
 
 private:
     void save();

@@ -222,6 +222,7 @@ private:
         }
         // The error views are libadwaita's; its style sheet comes with it.
         adw_init();
+        applyLeanEngineChoices(options_);
         services_ = std::make_unique<Services>(app_.get(), identity_.applicationId, dirs_, options_);
         services_->application.setRemoteNotificationStarter([this] { services_->pushClient.start(); });
         // Kept credentials are read before anything can ask for them; the
@@ -325,7 +326,12 @@ int runApplication(const AppIdentity& identity, const RunOptions& options,
         std::fprintf(stderr, "vantorell-app: %s\n", failure->c_str());
         return 1;
     }
-    Runtime runtime(identity, options, makeDelegate, manifest, std::move(dirs));
+    // Lean mode kept in the defaults holds for every run: read before the
+    // toolkit or the engine starts, since it decides how they draw.
+    RunOptions runOptions = options;
+    if (!runOptions.lean) runOptions.lean = KeyFileUserDefaults::storedBool(dirs.defaultsFile, kLeanModeKey);
+    applyRenderingChoice(runOptions);
+    Runtime runtime(identity, runOptions, makeDelegate, manifest, std::move(dirs));
     return runtime.run(g_get_prgname() ? g_get_prgname() : "vantorell-app");
 }
 

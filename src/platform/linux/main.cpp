@@ -16,6 +16,9 @@
 
 int main(int argc, char** argv) {
     linuxrt::useMembersLanguage();
+    // Lines go out when the app is idle (StdoutLog), not one write per line,
+    // on a terminal too; exit writes out what is left.
+    std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
     const std::vector<std::string> arguments(argv, argv + argc);
     linuxrt::RunOptions built;
     built.settings = platform::Settings{build_settings::kBaseURL, build_settings::kCookieDomain,
@@ -33,7 +36,6 @@ int main(int argc, char** argv) {
         case linuxrt::CommandLine::Action::run: break;
     }
 
-    linuxrt::applyRenderingChoice(commandLine.options);
     const linuxrt::AppIdentity identity{"kr.vantorell.App", Props::APP_NAME()};
     const int status = linuxrt::runApplication(
         identity, commandLine.options,

@@ -47,6 +47,19 @@ void KeyFileUserDefaults::setInteger(int value, const std::string& key) {
     save();
 }
 
+std::optional<std::string> KeyFileUserDefaults::stringForKey(const std::string& key) const {
+    GErrorOut error;
+    GCharPtr value(g_key_file_get_string(file_.get(), kGroup, key.c_str(), error.out()));
+    if (error || !value) return std::nullopt;
+    return std::string(value.get());
+}
+
+void KeyFileUserDefaults::setString(const std::string& value, const std::string& key) {
+    if (stringForKey(key) == value) return;
+    g_key_file_set_string(file_.get(), kGroup, key.c_str(), value.c_str());
+    save();
+}
+
 void KeyFileUserDefaults::save() {
     gsize length = 0;
     GCharPtr data(g_key_file_to_data(file_.get(), &length, nullptr));

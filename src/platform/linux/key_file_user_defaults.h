@@ -23,6 +23,9 @@ public:
     // The desktop's own settings (the window's size) beside the app's.
     std::optional<int> integerForKey(const std::string& key) const;
     void setInteger(int value, const std::string& key);
+    // Words the app keeps (a remembered permission answer).
+    std::optional<std::string> stringForKey(const std::string& key) const;
+    void setString(const std::string& value, const std::string& key);
 
 private:
     void save();

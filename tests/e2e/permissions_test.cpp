@@ -1,0 +1,107 @@
+// A page's permission requests on the real app: the service's page is asked
+// about once, the answer is kept across a relaunch, a foreign frame is denied
+// without a question, and the service's notifications reach the desktop and
+// come back to the page when activated.
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app_fixture.h"
+#include "notification_daemon_mock.h"
+
+namespace e2e {
+namespace {
+
+bool any(std::string_view) { return true; }
+bool asking(std::string_view line) { return line.starts_with("permissions: asking the member"); }
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class PermissionsTest : public AppTest {
+protected:
+    // What the page reported on topic, at or after position from.
+    std::optional<DemoService::Report> pageSaw(std::string_view topic, size_t from = 0) {
+        return service().waitForReport(topic, any, kPageTimeout, from);
+    }
+    void rememberNotifications(const std::string& word) {
+        std::ofstream(dataDir() / "defaults.ini") << "[Defaults]\npermission-notifications=" << word << "\n";
+    }
+};
+
+TEST_F(PermissionsTest, TheServiceIsAskedOnceAndTheAnswerHoldsAfterARelaunch) {
+    auto& first = launchApp("/e2e/permissions.html?ask=1");
+    const auto initial = pageSaw("permission-initial");
+    ASSERT_TRUE(initial) << first.transcript();
+    EXPECT_EQ(initial->text, "default");
+
+    std::string transcript;
+    ASSERT_TRUE(actAsPerson("press_buttons.py", {"Allow"}, transcript)) << transcript;
+    const auto answer = pageSaw("permission");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->text, "granted");
+    EXPECT_TRUE(first.waitForLineEqual(Stream::out, "permissions: notifications allowed by the member", kPageTimeout));
+    EXPECT_TRUE(first.waitForLine(Stream::out, asking, 0ms));
+    EXPECT_NE(readFile(dataDir() / "defaults.ini").find("permission-notifications=allow"), std::string::npos);
+    first.stop();
+
+    // The page reads "granted" before asking, and asking raises no question.
+    auto& second = launchApp("/e2e/permissions.html?ask=1");
+    const auto again = pageSaw("permission-initial", answer->position + 1);
+    ASSERT_TRUE(again) << second.transcript();
+    EXPECT_EQ(again->text, "granted");
+    const auto answerAgain = pageSaw("permission", again->position + 1);
+    ASSERT_TRUE(answerAgain) << second.transcript();
+    EXPECT_EQ(answerAgain->text, "granted");
+    EXPECT_FALSE(second.waitForLine(Stream::out, asking, 0ms)) << second.transcript();
+}
+
+TEST_F(PermissionsTest, AForeignFrameIsDeniedWithoutAQuestionWhereTheServiceIsAllowed) {
+    std::string error;
+    const auto foreign = DemoService::start(error);
+    ASSERT_TRUE(foreign) << error;
+    // Allowed for the service: a frame taken for its page would be granted.
+    rememberNotifications("allow");
+
+    auto& app = launchApp("/e2e/permissions.html?ask=1&foreignFrame=" + std::to_string(foreign->port()));
+    const auto own = pageSaw("permission");
+    ASSERT_TRUE(own) << app.transcript();
+    EXPECT_EQ(own->text, "granted");
+    const auto framed = foreign->waitForReport("permission", any, kPageTimeout);
+    ASSERT_TRUE(framed) << foreign->process().transcript();
+    EXPECT_EQ(framed->text, "denied");
+
+    std::string transcript;
+    EXPECT_TRUE(actAsPerson("wait_button.py", {"Allow", "gone"}, transcript)) << transcript;
+    EXPECT_FALSE(app.waitForLine(Stream::out, asking, 0ms)) << app.transcript();
+    foreign->process().stop();
+}
+
+TEST_F(PermissionsTest, TheServicesNotificationIsShownAndItsActivationReachesThePage) {
+    std::string error;
+    const auto daemon = NotificationDaemonMock::start(error);
+    ASSERT_TRUE(daemon) << error;
+    rememberNotifications("allow");
+
+    auto& app = launchApp("/e2e/permissions.html?ask=1&notify=1");
+    const auto answer = pageSaw("permission");
+    ASSERT_TRUE(answer) << app.transcript();
+    EXPECT_EQ(answer->text, "granted");
+    ASSERT_TRUE(daemon->waitForNotify("\"Hello from the page\" \"A web notification\"", kPageTimeout))
+        << daemon->process().transcript() << app.transcript();
+
+    ASSERT_TRUE(daemon->activate(1, error)) << error;
+    ASSERT_TRUE(service().waitForReport(
+        "notification", [](std::string_view text) { return text == "clicked"; }, kPageTimeout))
+        << app.transcript();
+    EXPECT_TRUE(app.waitForLineEqual(Stream::out, "notifications: a page's notification opened", kPageTimeout));
+    EXPECT_FALSE(app.waitForLine(Stream::out, asking, 0ms));
+    daemon->process().stop();
+}
+
+}  // namespace
+}  // namespace e2e

@@ -62,7 +62,8 @@ std::optional<platform::URL> WebPermissions::pageOrigin(WebKitWebView* view) con
 
 bool WebPermissions::permissionRequested(WebKitWebView* view, WebKitPermissionRequest* request) {
     const RequestedKinds requested = requestedKinds(request);
-    // Requests the app has no kind for keep the engine's own answer, a denial.
+    // Requests the app has no kind for (pointer lock, the names of media
+    // devices, ...) keep the engine's own answer.
     if (!requested.known) return false;
     auto pending = std::make_unique<PendingPermissionRequest>(request);
     const auto origin = pageOrigin(view);

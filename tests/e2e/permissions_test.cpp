@@ -15,6 +15,10 @@ namespace {
 bool any(std::string_view) { return true; }
 bool asking(std::string_view line) { return line.starts_with("permissions: asking the member"); }
 
+// Into the page's button (or its frame's) in the window's top left: the
+// engine lets a page ask only from a click.
+constexpr const char* kClickThePage = "click:150,150";
+
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path);
     std::stringstream text;
@@ -34,13 +38,13 @@ protected:
 };
 
 TEST_F(PermissionsTest, TheServiceIsAskedOnceAndTheAnswerHoldsAfterARelaunch) {
-    auto& first = launchApp("/e2e/permissions.html?ask=1");
+    auto& first = launchApp("/e2e/permissions.html?gesture=1");
     const auto initial = pageSaw("permission-initial");
     ASSERT_TRUE(initial) << first.transcript();
     EXPECT_EQ(initial->text, "default");
 
     std::string transcript;
-    ASSERT_TRUE(actAsPerson("press_buttons.py", {"Allow"}, transcript)) << transcript;
+    ASSERT_TRUE(actAsPerson("press_buttons.py", {kClickThePage, "Allow"}, transcript)) << transcript;
     const auto answer = pageSaw("permission");
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->text, "granted");
@@ -50,10 +54,12 @@ TEST_F(PermissionsTest, TheServiceIsAskedOnceAndTheAnswerHoldsAfterARelaunch) {
     first.stop();
 
     // The page reads "granted" before asking, and asking raises no question.
-    auto& second = launchApp("/e2e/permissions.html?ask=1");
+    auto& second = launchApp("/e2e/permissions.html?gesture=1");
     const auto again = pageSaw("permission-initial", answer->position + 1);
     ASSERT_TRUE(again) << second.transcript();
     EXPECT_EQ(again->text, "granted");
+    std::string clicked;
+    ASSERT_TRUE(actAsPerson("press_buttons.py", {kClickThePage}, clicked)) << clicked;
     const auto answerAgain = pageSaw("permission", again->position + 1);
     ASSERT_TRUE(answerAgain) << second.transcript();
     EXPECT_EQ(answerAgain->text, "granted");
@@ -67,15 +73,17 @@ TEST_F(PermissionsTest, AForeignFrameIsDeniedWithoutAQuestionWhereTheServiceIsAl
     // Allowed for the service: a frame taken for its page would be granted.
     rememberNotifications("allow");
 
-    auto& app = launchApp("/e2e/permissions.html?ask=1&foreignFrame=" + std::to_string(foreign->port()));
-    const auto own = pageSaw("permission");
+    auto& app = launchApp("/e2e/permissions.html?foreignFrame=" + std::to_string(foreign->port()));
+    const auto own = pageSaw("permission-initial");
     ASSERT_TRUE(own) << app.transcript();
     EXPECT_EQ(own->text, "granted");
+    ASSERT_TRUE(foreign->waitForReport("permission-initial", any, kPageTimeout)) << foreign->process().transcript();
+    std::string transcript;
+    ASSERT_TRUE(actAsPerson("press_buttons.py", {kClickThePage}, transcript)) << transcript;
     const auto framed = foreign->waitForReport("permission", any, kPageTimeout);
     ASSERT_TRUE(framed) << foreign->process().transcript();
     EXPECT_EQ(framed->text, "denied");
 
-    std::string transcript;
     EXPECT_TRUE(actAsPerson("wait_button.py", {"Allow", "gone"}, transcript)) << transcript;
     EXPECT_FALSE(app.waitForLine(Stream::out, asking, 0ms)) << app.transcript();
     foreign->process().stop();
@@ -87,7 +95,10 @@ TEST_F(PermissionsTest, TheServicesNotificationIsShownAndItsActivationReachesThe
     ASSERT_TRUE(daemon) << error;
     rememberNotifications("allow");
 
-    auto& app = launchApp("/e2e/permissions.html?ask=1&notify=1");
+    auto& app = launchApp("/e2e/permissions.html?gesture=1&notify=1");
+    ASSERT_TRUE(pageSaw("permission-initial")) << app.transcript();
+    std::string transcript;
+    ASSERT_TRUE(actAsPerson("press_buttons.py", {kClickThePage}, transcript)) << transcript;
     const auto answer = pageSaw("permission");
     ASSERT_TRUE(answer) << app.transcript();
     EXPECT_EQ(answer->text, "granted");

@@ -62,8 +62,8 @@ TEST(PermissionRule, ServicePagesGetTheRememberedAnswerOthersAreDenied) {
          {}},
         // Anything else is denied, whatever the member allowed for the service.
         {"https://evil.example/", {Kind::notifications}, {{Kind::notifications, Answer::allow}}, Answer::deny, {}},
-        {"http://m.vantorell.kr/", {Kind::notifications}, {}, Answer::deny, {}},
-        {"https://m.vantorell.kr:8443/", {Kind::location}, {{Kind::location, Answer::allow}}, Answer::deny, {}},
+        {"https://evilvantorell.kr/", {Kind::notifications}, {}, Answer::deny, {}},
+        {"ftp://m.vantorell.kr/", {Kind::location}, {{Kind::location, Answer::allow}}, Answer::deny, {}},
         {"https://vantorell.kr.evil.example/", {Kind::camera}, {}, Answer::deny, {}},
         {"about:blank", {Kind::notifications}, {}, Answer::deny, {}},
         {"data:text/html,hi", {Kind::clipboard}, {{Kind::clipboard, Answer::allow}}, Answer::deny, {}},

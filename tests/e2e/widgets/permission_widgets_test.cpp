@@ -27,6 +27,10 @@ public:
     std::vector<std::string> lines;
 };
 
+void settle() {
+    while (g_main_context_iteration(nullptr, FALSE)) {}
+}
+
 template <typename Found>
 void collect(GtkWidget* widget, bool (*matches)(GtkWidget*), std::vector<Found*>& found) {
     if (matches(widget)) found.push_back(reinterpret_cast<Found*>(widget));
@@ -52,6 +56,28 @@ std::vector<Found*> shownWindows(bool (*matches)(GtkWidget*)) {
 bool isMessageDialog(GtkWidget* widget) { return ADW_IS_MESSAGE_DIALOG(widget); }
 bool isPreferencesWindow(GtkWidget* widget) { return ADW_IS_PREFERENCES_WINDOW(widget); }
 bool isComboRow(GtkWidget* widget) { return ADW_IS_COMBO_ROW(widget); }
+bool isButton(GtkWidget* widget) { return GTK_IS_BUTTON(widget); }
+
+// Presses the dialog's button with this label, as a click does.
+bool press(AdwMessageDialog* dialog, const char* label) {
+    std::vector<GtkButton*> buttons;
+    collect(GTK_WIDGET(dialog), isButton, buttons);
+    for (GtkButton* button : buttons) {
+        const char* text = gtk_button_get_label(button);
+        if (text && std::string(text) == label) {
+            g_signal_emit_by_name(button, "clicked");
+            return true;
+        }
+    }
+    return false;
+}
+
+void showPreferences(GtkApplication* app) {
+    GAction* action = g_action_map_lookup_action(G_ACTION_MAP(app), "preferences");
+    ASSERT_NE(action, nullptr);
+    g_action_activate(action, nullptr);
+    settle();
+}
 
 void settle() {
     while (g_main_context_iteration(nullptr, FALSE)) {}
@@ -81,10 +107,10 @@ protected:
 TEST_F(PermissionWidgetsTest, EachQuestionIsAnsweredOnceAndClosingAnswersNothing) {
     struct Case {
         const char* name;
-        const char* response;  // nullptr: the dialog is closed
+        const char* button;  // nullptr: the dialog is closed
         std::optional<bool> allowed;
     };
-    const Case cases[] = {{"Allow", "allow", true}, {"Deny", "deny", false}, {"closed", nullptr, std::nullopt}};
+    const Case cases[] = {{"Allow", "Allow", true}, {"Deny", "Deny", false}, {"closed", nullptr, std::nullopt}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::optional<bool>> answers;
@@ -93,8 +119,8 @@ TEST_F(PermissionWidgetsTest, EachQuestionIsAnsweredOnceAndClosingAnswersNothing
         const auto dialogs = shownWindows<AdwMessageDialog>(isMessageDialog);
         ASSERT_EQ(dialogs.size(), 1u);
         EXPECT_STREQ(adw_message_dialog_get_heading(dialogs.front()), "Allow m.vantorell.kr to show notifications?");
-        if (c.response) {
-            adw_message_dialog_response(dialogs.front(), c.response);
+        if (c.button) {
+            ASSERT_TRUE(press(dialogs.front(), c.button));
         } else {
             gtk_window_close(GTK_WINDOW(dialogs.front()));
         }
@@ -136,8 +162,7 @@ TEST_F(PermissionWidgetsTest, PreferencesShowAndChangeEachRememberedAnswer) {
     ASSERT_NE(accels.get()[0], nullptr);
     EXPECT_STREQ(accels.get()[0], "<Control>comma");
 
-    g_action_group_activate_action(G_ACTION_GROUP(app.get()), "preferences", nullptr);
-    settle();
+    showPreferences(app.get());
     const auto windows = shownWindows<AdwPreferencesWindow>(isPreferencesWindow);
     ASSERT_EQ(windows.size(), 1u);
     std::vector<AdwComboRow*> rows;
@@ -163,8 +188,7 @@ TEST_F(PermissionWidgetsTest, PreferencesShowAndChangeEachRememberedAnswer) {
     EXPECT_EQ(reread.stringForKey("permission-microphone"), std::nullopt);
 
     // A second activation brings the same window forward.
-    g_action_group_activate_action(G_ACTION_GROUP(app.get()), "preferences", nullptr);
-    settle();
+    showPreferences(app.get());
     EXPECT_EQ(shownWindows<AdwPreferencesWindow>(isPreferencesWindow).size(), 1u);
     EXPECT_TRUE(log_.lines.empty()) << log_.lines.front();
 }

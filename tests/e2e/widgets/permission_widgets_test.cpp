@@ -79,10 +79,6 @@ void showPreferences(GtkApplication* app) {
     settle();
 }
 
-void settle() {
-    while (g_main_context_iteration(nullptr, FALSE)) {}
-}
-
 class PermissionWidgetsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {

@@ -3,6 +3,7 @@
 // without a question, and the service's notifications reach the desktop and
 // come back to the page when activated.
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -29,8 +30,18 @@ std::string readFile(const std::filesystem::path& path) {
 class PermissionsTest : public AppTest {
 protected:
     // What the page reported on topic, at or after position from.
-    std::optional<DemoService::Report> pageSaw(std::string_view topic, size_t from = 0) {
-        return service().waitForReport(topic, any, kPageTimeout, from);
+    std::optional<DemoService::Report> pageSaw(std::string_view topic, size_t from = 0,
+                                               std::chrono::milliseconds timeout = kPageTimeout) {
+        return service().waitForReport(topic, any, timeout, from);
+    }
+    // Clicks the page until `reached` holds: a click that comes before the
+    // page takes input is lost.
+    static bool clickThePageUntil(const std::function<bool()>& reached, std::string& transcript) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (!actAsPerson("press_buttons.py", {kClickThePage}, transcript)) continue;
+            if (reached()) return true;
+        }
+        return false;
     }
     void rememberNotifications(const std::string& word) {
         std::ofstream(dataDir() / "defaults.ini") << "[Defaults]\npermission-notifications=" << word << "\n";
@@ -44,7 +55,9 @@ TEST_F(PermissionsTest, TheServiceIsAskedOnceAndTheAnswerHoldsAfterARelaunch) {
     EXPECT_EQ(initial->text, "default");
 
     std::string transcript;
-    ASSERT_TRUE(actAsPerson("press_buttons.py", {kClickThePage, "Allow"}, transcript)) << transcript;
+    ASSERT_TRUE(clickThePageUntil([&] { return first.waitForLine(Stream::out, asking, 3s).has_value(); }, transcript))
+        << transcript << first.transcript();
+    ASSERT_TRUE(actAsPerson("press_buttons.py", {"Allow"}, transcript)) << transcript;
     const auto answer = pageSaw("permission");
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->text, "granted");
@@ -59,8 +72,10 @@ TEST_F(PermissionsTest, TheServiceIsAskedOnceAndTheAnswerHoldsAfterARelaunch) {
     ASSERT_TRUE(again) << second.transcript();
     EXPECT_EQ(again->text, "granted");
     std::string clicked;
-    ASSERT_TRUE(actAsPerson("press_buttons.py", {kClickThePage}, clicked)) << clicked;
-    const auto answerAgain = pageSaw("permission", again->position + 1);
+    std::optional<DemoService::Report> answerAgain;
+    ASSERT_TRUE(clickThePageUntil(
+        [&] { return (answerAgain = pageSaw("permission", again->position + 1, 3s)).has_value(); }, clicked))
+        << clicked;
     ASSERT_TRUE(answerAgain) << second.transcript();
     EXPECT_EQ(answerAgain->text, "granted");
     EXPECT_FALSE(second.waitForLine(Stream::out, asking, 0ms)) << second.transcript();
@@ -79,8 +94,10 @@ TEST_F(PermissionsTest, AForeignFrameIsDeniedWithoutAQuestionWhereTheServiceIsAl
     EXPECT_EQ(own->text, "granted");
     ASSERT_TRUE(foreign->waitForReport("permission-initial", any, kPageTimeout)) << foreign->process().transcript();
     std::string transcript;
-    ASSERT_TRUE(actAsPerson("press_buttons.py", {kClickThePage}, transcript)) << transcript;
-    const auto framed = foreign->waitForReport("permission", any, kPageTimeout);
+    std::optional<DemoService::Report> framed;
+    ASSERT_TRUE(clickThePageUntil([&] { return (framed = foreign->waitForReport("permission", any, 3s)).has_value(); },
+                                  transcript))
+        << transcript;
     ASSERT_TRUE(framed) << foreign->process().transcript();
     EXPECT_EQ(framed->text, "denied");
 
@@ -98,8 +115,9 @@ TEST_F(PermissionsTest, TheServicesNotificationIsShownAndItsActivationReachesThe
     auto& app = launchApp("/e2e/permissions.html?gesture=1&notify=1");
     ASSERT_TRUE(pageSaw("permission-initial")) << app.transcript();
     std::string transcript;
-    ASSERT_TRUE(actAsPerson("press_buttons.py", {kClickThePage}, transcript)) << transcript;
-    const auto answer = pageSaw("permission");
+    std::optional<DemoService::Report> answer;
+    ASSERT_TRUE(clickThePageUntil([&] { return (answer = pageSaw("permission", 0, 3s)).has_value(); }, transcript))
+        << transcript;
     ASSERT_TRUE(answer) << app.transcript();
     EXPECT_EQ(answer->text, "granted");
     ASSERT_TRUE(daemon->waitForNotify("\"Hello from the page\" \"A web notification\"", kPageTimeout))

@@ -8,6 +8,8 @@ A STEP is a button's NAME, or
               has the focus (a page's focused button: the web content is not
               in the app's accessibility tree);
   type:TEXT   types TEXT on the keyboard;
+  click:X,Y   clicks the first mouse button at X,Y on the screen (the page's
+              content is not in the accessibility tree);
   wait:NAME   waits for a button NAME without pressing it (for a dialog to be
               up before typing into it)."""
 import sys
@@ -107,6 +109,9 @@ def step(name):
     if name.startswith('type:'):
         typed = Atspi.generate_keyboard_event(0, name[5:], Atspi.KeySynthType.STRING)
         return None if typed else f'could not type {name[5:]!r}'
+    if name.startswith('click:'):
+        x, y = (int(v) for v in name[len('click:'):].split(','))
+        return None if Atspi.generate_mouse_event(x, y, 'b1c') else f'could not click at {x},{y}'
     if name.startswith('wait:'):
         return None if press(name[5:], 20, really=False) else f'no button {name[5:]!r}'
     return None if press(name, 20) else f'no button {name!r}'

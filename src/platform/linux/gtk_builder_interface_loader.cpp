@@ -38,8 +38,11 @@ void registerResourcesOnce() {
     (void)registered;
 }
 
-std::shared_ptr<platform::View> wrap(GObject* object, const std::optional<LoadErrorSettings>& loadErrors) {
-    if (WEBKIT_IS_WEB_VIEW(object)) return WebKitWebViewAdapter::create(WEBKIT_WEB_VIEW(object), loadErrors);
+std::shared_ptr<platform::View> wrap(GObject* object, const std::optional<LoadErrorSettings>& loadErrors,
+                                     WebPermissions* permissions) {
+    if (WEBKIT_IS_WEB_VIEW(object)) {
+        return WebKitWebViewAdapter::create(WEBKIT_WEB_VIEW(object), loadErrors, permissions);
+    }
     if (GTK_IS_WIDGET(object)) {
         return std::make_shared<GtkWidgetView>(GObjectPtr<GtkWidget>::retain(GTK_WIDGET(object)));
     }
@@ -85,7 +88,7 @@ platform::LoadedInterface GtkBuilderInterfaceLoader::loadInterface(const std::st
     }
     addStyleOnce(name);
 
-    auto root = wrap(gtk_builder_get_object(builder.get(), kRootId), loadErrors_);
+    auto root = wrap(gtk_builder_get_object(builder.get(), kRootId), loadErrors_, permissions_);
     auto* rootView = dynamic_cast<GtkWidgetView*>(root.get());
     if (!rootView) {
         g_warning("interface \"%s\" has no widget \"%s\"", name.c_str(), kRootId);
@@ -96,7 +99,7 @@ platform::LoadedInterface GtkBuilderInterfaceLoader::loadInterface(const std::st
     const auto outlets = outletsByInterface().find(name);
     if (outlets != outletsByInterface().end()) {
         for (const std::string& id : outlets->second) {
-            auto view = wrap(gtk_builder_get_object(builder.get(), id.c_str()), loadErrors_);
+            auto view = wrap(gtk_builder_get_object(builder.get(), id.c_str()), loadErrors_, permissions_);
             if (!view) {
                 g_warning("interface \"%s\" has no widget \"%s\"", name.c_str(), id.c_str());
                 continue;

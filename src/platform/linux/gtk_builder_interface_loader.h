@@ -13,6 +13,8 @@
 
 namespace linuxrt {
 
+class WebPermissions;
+
 // Builds the views of an interface file: the GtkBuilder file NAME.ui compiled
 // into the app's resources, with the object "root" as the root view and the
 // named outlets. A web view in a file is created by the builder itself, on
@@ -29,6 +31,8 @@ public:
 
     // Told about every interface built, after its views are wrapped.
     void setLoadObserver(LoadObserver observer) { observer_ = std::move(observer); }
+    // Who answers the web views' permission requests; it outlives them.
+    void setWebPermissions(WebPermissions* permissions) { permissions_ = permissions; }
 
 private:
     void addStyleOnce(const std::string& name);
@@ -36,6 +40,7 @@ private:
     WebKitWebsiteDataStore& dataStore_;
     const std::optional<LoadErrorSettings> loadErrors_;
     LoadObserver observer_;
+    WebPermissions* permissions_ = nullptr;
     std::set<std::string> styledInterfaces_;
 };
 

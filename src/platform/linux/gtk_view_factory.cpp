@@ -53,7 +53,7 @@ std::shared_ptr<platform::WebView> GtkViewFactory::makeWebView(
     auto view = GObjectPtr<GtkWidget>::sink(GTK_WIDGET(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "settings", webkit_web_view_get_settings(opener),
                      "user-content-manager", webkit_web_view_get_user_content_manager(opener), nullptr)));
-    auto adapter = WebKitWebViewAdapter::createInOverlay(WEBKIT_WEB_VIEW(view.get()), loadErrors_);
+    auto adapter = WebKitWebViewAdapter::createInOverlay(WEBKIT_WEB_VIEW(view.get()), loadErrors_, permissions_);
     adapter->setFrame(frame);
     return adapter;
 }

@@ -10,6 +10,8 @@
 
 namespace linuxrt {
 
+class WebPermissions;
+
 // Views the system makes in code: buttons are GtkButtons; a new window's web
 // view is a WebKitWebView related to its opener, made from the configuration
 // the engine's `create` request came with. With error-view settings, a
@@ -22,10 +24,13 @@ public:
     std::shared_ptr<platform::Button> makeButton(platform::ButtonType type) override;
     std::shared_ptr<platform::WebView> makeWebView(
         const platform::Rect& frame, const std::shared_ptr<platform::WebViewConfiguration>& configuration) override;
+    // Who answers the new windows' permission requests; it outlives them.
+    void setWebPermissions(WebPermissions* permissions) { permissions_ = permissions; }
 
 private:
     platform::Log& log_;
     const std::optional<LoadErrorSettings> loadErrors_;
+    WebPermissions* permissions_ = nullptr;
 };
 
 }  // namespace linuxrt

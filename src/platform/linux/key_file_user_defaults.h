@@ -23,7 +23,8 @@ public:
     // The desktop's own settings (the window's size) beside the app's.
     std::optional<int> integerForKey(const std::string& key) const;
     void setInteger(int value, const std::string& key);
-    // As the file holds it; the concern that keeps a value parses it.
+    // As the file holds it; the concern that keeps a value parses it (a zoom
+    // level, a remembered permission answer).
     std::optional<std::string> stringForKey(const std::string& key) const;
     void setString(const std::string& value, const std::string& key);
     // A value as the file at `path` holds it, read before the app's defaults

@@ -41,11 +41,13 @@
 #include "platform/linux/launcher_entry_badge.h"
 #include "platform/linux/link_hand_over.h"
 #include "platform/linux/mosquitto_push_client.h"
+#include "platform/linux/permission_preferences.h"
 #include "platform/linux/secret_service_keychain.h"
 #include "platform/linux/shared_http_cookie_storage.h"
 #include "platform/linux/signal_connection.h"
 #include "platform/linux/stdout_log.h"
 #include "platform/linux/user_folder_photo_album.h"
+#include "platform/linux/web_permissions.h"
 #include "platform/linux/webkit_cookie_header_source.h"
 #include "platform/linux/webkit_session_cookie_keeper.h"
 #include "platform/linux/webkit_website_data_store.h"
@@ -90,6 +92,8 @@ struct Services {
           pushClient(mainQueue, log, options.pushBroker, dirs.root,
                      [this](const std::string&, const std::string& payload) { pushNotifier.show(payload); }),
           viewFactory(log, LoadErrorSettings{stringTable, log, options.firstRetryDelay}),
+          webPermissions(app, userDefaults, settings, log),
+          permissionPreferences(app, webPermissions),
           context{application,
                   notificationAuthorization,
                   notificationCenter,
@@ -117,6 +121,8 @@ struct Services {
             [this](const std::shared_ptr<platform::PresentableController>& controller, GtkWindow* parent) {
                 return presentImagePicker(controller, parent, log, imageCodec);
             });
+        interfaceLoader.setWebPermissions(&webPermissions);
+        viewFactory.setWebPermissions(&webPermissions);
     }
 
     StdoutLog log;
@@ -144,6 +150,8 @@ struct Services {
     DesktopPushNotifier pushNotifier;
     MosquittoPushClient pushClient;
     GtkViewFactory viewFactory;
+    WebPermissions webPermissions;
+    PermissionPreferences permissionPreferences;
     platform::Context context;
 };
 

@@ -8,6 +8,7 @@
 #include "platform/linux/jsc_value_json.h"
 #include "platform/linux/webkit_policy_decision.h"
 #include "platform/linux/webkit_script_dialog.h"
+#include "platform/linux/web_permissions.h"
 
 namespace linuxrt {
 namespace {
@@ -101,20 +102,21 @@ platform::UIDelegate& defaultUIDelegate() {
 }  // namespace
 
 std::shared_ptr<WebKitWebViewAdapter> WebKitWebViewAdapter::create(WebKitWebView* view,
-                                                                   const std::optional<LoadErrorSettings>& loadErrors) {
+                                                                   const std::optional<LoadErrorSettings>& loadErrors,
+                                                                   WebPermissions* permissions) {
     std::shared_ptr<WebKitWebViewAdapter> adapter(
         new WebKitWebViewAdapter(view, GObjectPtr<GtkWidget>::retain(GTK_WIDGET(view))));
-    adapter->connectSignals();
+    adapter->connectSignals(permissions);
     adapter->recoverFromLoadErrors(loadErrors);
     return adapter;
 }
 
 std::shared_ptr<WebKitWebViewAdapter> WebKitWebViewAdapter::createInOverlay(
-    WebKitWebView* view, const std::optional<LoadErrorSettings>& loadErrors) {
+    WebKitWebView* view, const std::optional<LoadErrorSettings>& loadErrors, WebPermissions* permissions) {
     auto overlay = GObjectPtr<GtkWidget>::sink(gtk_overlay_new());
     gtk_overlay_set_child(GTK_OVERLAY(overlay.get()), GTK_WIDGET(view));
     std::shared_ptr<WebKitWebViewAdapter> adapter(new WebKitWebViewAdapter(view, std::move(overlay)));
-    adapter->connectSignals();
+    adapter->connectSignals(permissions);
     adapter->recoverFromLoadErrors(loadErrors);
     return adapter;
 }
@@ -139,8 +141,11 @@ platform::NavigationDelegate& WebKitWebViewAdapter::navigationDelegate(
     return keep ? *keep : defaultNavigationDelegate();
 }
 
-void WebKitWebViewAdapter::connectSignals() {
+void WebKitWebViewAdapter::connectSignals(WebPermissions* permissions) {
     gpointer view = webView();
+    if (permissions) {
+        for (auto& connection : permissions->watch(webView())) connections_.push_back(std::move(connection));
+    }
     connections_.push_back(connectSignal<void(WebKitWebView*, WebKitLoadEvent)>(
         view, "load-changed", [this](WebKitWebView*, WebKitLoadEvent event) { loadChanged(event); }));
     connections_.push_back(connectSignal<gboolean(WebKitWebView*, WebKitLoadEvent, gchar*, GError*)>(

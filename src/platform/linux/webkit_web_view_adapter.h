@@ -22,6 +22,8 @@
 
 namespace linuxrt {
 
+class WebPermissions;
+
 // A WebKitWebView as the system's web view. Engine signals become delegate
 // calls here and nothing past this class sees a WebKit type; every decision
 // the engine waits for is answered exactly once.
@@ -31,13 +33,16 @@ public:
     // network session; the adapter takes a reference of its own. With
     // settings, a page that does not load gets an error view over the web
     // view, which must then sit in an overlay.
+    // With permissions, the view's permission requests and notifications go there.
     static std::shared_ptr<WebKitWebViewAdapter> create(WebKitWebView* view,
-                                                        const std::optional<LoadErrorSettings>& loadErrors);
+                                                        const std::optional<LoadErrorSettings>& loadErrors,
+                                                        WebPermissions* permissions = nullptr);
     // A new window's view. A WebKitWebView holds no child widgets, so the
     // view sits in an overlay of its own that takes the subviews (the
     // pop-up's "Close" button) over the page.
     static std::shared_ptr<WebKitWebViewAdapter> createInOverlay(WebKitWebView* view,
-                                                                 const std::optional<LoadErrorSettings>& loadErrors);
+                                                                 const std::optional<LoadErrorSettings>& loadErrors,
+                                                                 WebPermissions* permissions = nullptr);
     ~WebKitWebViewAdapter() override;
 
     WebKitWebView* webView() const { return view_.get(); }
@@ -59,7 +64,7 @@ public:
 
 private:
     WebKitWebViewAdapter(WebKitWebView* view, GObjectPtr<GtkWidget> widget);
-    void connectSignals();
+    void connectSignals(WebPermissions* permissions);
     void recoverFromLoadErrors(const std::optional<LoadErrorSettings>& settings);
     void retryLoad(const char* uri);
     std::shared_ptr<WebKitWebViewAdapter> self();

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/linux/gobject_ptr.h"
+#include "platform/linux/signal_connection.h"
+#include "web/permission_rule.h"
+
+namespace linuxrt {
+
+// The question a page's permission request puts to the member: a dialog on
+// the window, "Allow HOST to show notifications?" with Deny and Allow.
+class PermissionQuestion {
+public:
+    // True for Allow, false for Deny; absent when the dialog was closed
+    // without either, which answers nothing for next time. Called at most once.
+    using Answered = std::function<void(std::optional<bool> allowed)>;
+
+    PermissionQuestion(GtkWindow* parent, const std::string& host, const std::vector<PermissionKind>& kinds,
+                       Answered answered);
+    // A question still shown is taken down unanswered.
+    ~PermissionQuestion();
+    PermissionQuestion(const PermissionQuestion&) = delete;
+    PermissionQuestion& operator=(const PermissionQuestion&) = delete;
+
+    const std::vector<PermissionKind>& kinds() const { return kinds_; }
+
+private:
+    std::vector<PermissionKind> kinds_;
+    Answered answered_;
+    GObjectPtr<GtkWidget> dialog_;
+    SignalConnection response_;
+    SignalConnection destroyed_;
+};
+
+}  // namespace linuxrt

@@ -1,0 +1,192 @@
+// The permission question and Preferences, in process on the test display:
+// each answer reaches its caller once, and what the member picks in
+// Preferences is what the defaults keep.
+#include <adwaita.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/context.h"
+#include "platform/linux/gobject_ptr.h"
+#include "platform/linux/key_file_user_defaults.h"
+#include "platform/linux/permission_preferences.h"
+#include "platform/linux/permission_question.h"
+#include "platform/linux/web_permissions.h"
+
+namespace {
+
+using linuxrt::GObjectPtr;
+
+class LineLog final : public platform::Log {
+public:
+    void write(std::string_view line) override { lines.emplace_back(line); }
+    std::vector<std::string> lines;
+};
+
+void settle() {
+    while (g_main_context_iteration(nullptr, FALSE)) {}
+}
+
+template <typename Found>
+void collect(GtkWidget* widget, bool (*matches)(GtkWidget*), std::vector<Found*>& found) {
+    if (matches(widget)) found.push_back(reinterpret_cast<Found*>(widget));
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+        collect(child, matches, found);
+    }
+}
+
+// The toplevels shown now that `matches` accepts.
+template <typename Found>
+std::vector<Found*> shownWindows(bool (*matches)(GtkWidget*)) {
+    std::vector<Found*> found;
+    GListModel* toplevels = gtk_window_get_toplevels();
+    for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+        auto window = GObjectPtr<GtkWidget>::adopt(static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i)));
+        if (matches(window.get()) && gtk_widget_get_visible(window.get())) {
+            found.push_back(reinterpret_cast<Found*>(window.get()));
+        }
+    }
+    return found;
+}
+
+bool isMessageDialog(GtkWidget* widget) { return ADW_IS_MESSAGE_DIALOG(widget); }
+bool isPreferencesWindow(GtkWidget* widget) { return ADW_IS_PREFERENCES_WINDOW(widget); }
+bool isComboRow(GtkWidget* widget) { return ADW_IS_COMBO_ROW(widget); }
+bool isButton(GtkWidget* widget) { return GTK_IS_BUTTON(widget); }
+
+// Presses the dialog's button with this label, as a click does.
+bool press(AdwMessageDialog* dialog, const char* label) {
+    std::vector<GtkButton*> buttons;
+    collect(GTK_WIDGET(dialog), isButton, buttons);
+    for (GtkButton* button : buttons) {
+        const char* text = gtk_button_get_label(button);
+        if (text && std::string(text) == label) {
+            g_signal_emit_by_name(button, "clicked");
+            return true;
+        }
+    }
+    return false;
+}
+
+void showPreferences(GtkApplication* app) {
+    GAction* action = g_action_map_lookup_action(G_ACTION_MAP(app), "preferences");
+    ASSERT_NE(action, nullptr);
+    g_action_activate(action, nullptr);
+    settle();
+}
+
+class PermissionWidgetsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(gtk_init_check()) << "no display";
+        adw_init();
+    }
+    void SetUp() override {
+        char pattern[] = "/tmp/vantorell-permission-widgets-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        std::remove(defaultsPath().c_str());
+        std::remove(dir_.c_str());
+    }
+    std::string defaultsPath() const { return dir_ + "/defaults.ini"; }
+
+    std::string dir_;
+    LineLog log_;
+};
+
+TEST_F(PermissionWidgetsTest, EachQuestionIsAnsweredOnceAndClosingAnswersNothing) {
+    struct Case {
+        const char* name;
+        const char* button;  // nullptr: the dialog is closed
+        std::optional<bool> allowed;
+    };
+    const Case cases[] = {{"Allow", "Allow", true}, {"Deny", "Deny", false}, {"closed", nullptr, std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::optional<bool>> answers;
+        linuxrt::PermissionQuestion question(nullptr, "m.vantorell.kr", {PermissionKind::notifications},
+                                             [&](std::optional<bool> allowed) { answers.push_back(allowed); });
+        const auto dialogs = shownWindows<AdwMessageDialog>(isMessageDialog);
+        ASSERT_EQ(dialogs.size(), 1u);
+        EXPECT_STREQ(adw_message_dialog_get_heading(dialogs.front()), "Allow m.vantorell.kr to show notifications?");
+        if (c.button) {
+            ASSERT_TRUE(press(dialogs.front(), c.button));
+        } else {
+            gtk_window_close(GTK_WINDOW(dialogs.front()));
+        }
+        settle();
+        EXPECT_EQ(answers, std::vector<std::optional<bool>>{c.allowed});
+        EXPECT_TRUE(shownWindows<AdwMessageDialog>(isMessageDialog).empty());
+    }
+
+    // A question taken down unanswered (the app quitting) says nothing.
+    std::vector<std::optional<bool>> answers;
+    {
+        linuxrt::PermissionQuestion question(nullptr, "m.vantorell.kr",
+                                             {PermissionKind::camera, PermissionKind::microphone},
+                                             [&](std::optional<bool> allowed) { answers.push_back(allowed); });
+        const auto dialogs = shownWindows<AdwMessageDialog>(isMessageDialog);
+        ASSERT_EQ(dialogs.size(), 1u);
+        EXPECT_STREQ(adw_message_dialog_get_heading(dialogs.front()),
+                     "Allow m.vantorell.kr to use your camera and microphone?");
+    }
+    settle();
+    EXPECT_TRUE(answers.empty());
+    EXPECT_TRUE(shownWindows<AdwMessageDialog>(isMessageDialog).empty());
+}
+
+TEST_F(PermissionWidgetsTest, PreferencesShowAndChangeEachRememberedAnswer) {
+    {
+        linuxrt::KeyFileUserDefaults seeded(defaultsPath(), log_);
+        seeded.setString("deny", "permission-location");
+        seeded.setString("allow", "permission-camera");
+    }
+    linuxrt::KeyFileUserDefaults defaults(defaultsPath(), log_);
+    const platform::Settings settings{"https://m.vantorell.kr/", ".vantorell.kr", "", ""};
+    auto app = GObjectPtr<GtkApplication>::adopt(
+        gtk_application_new("kr.vantorell.PermissionWidgetsTest", G_APPLICATION_NON_UNIQUE));
+    linuxrt::WebPermissions permissions(app.get(), defaults, settings, log_);
+    linuxrt::PermissionPreferences preferences(app.get(), permissions);
+
+    linuxrt::GUniquePtr<gchar*> accels(gtk_application_get_accels_for_action(app.get(), "app.preferences"));
+    ASSERT_NE(accels.get()[0], nullptr);
+    EXPECT_STREQ(accels.get()[0], "<Control>comma");
+
+    showPreferences(app.get());
+    const auto windows = shownWindows<AdwPreferencesWindow>(isPreferencesWindow);
+    ASSERT_EQ(windows.size(), 1u);
+    std::vector<AdwComboRow*> rows;
+    collect(GTK_WIDGET(windows.front()), isComboRow, rows);
+    ASSERT_EQ(rows.size(), std::size(kPermissionKinds));
+
+    // Rows follow the kinds; choices are Ask, Allow, Deny.
+    const guint shown[] = {0, 2, 1, 0, 0};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(adw_combo_row_get_selected(rows[i]), shown[i]) << permissionKindName(kPermissionKinds[i]);
+    }
+    adw_combo_row_set_selected(rows[0], 1);
+    adw_combo_row_set_selected(rows[1], 0);
+    adw_combo_row_set_selected(rows[4], 2);
+    EXPECT_EQ(permissions.remembered(PermissionKind::notifications), PermissionAnswer::allow);
+
+    // What the next run reads.
+    linuxrt::KeyFileUserDefaults reread(defaultsPath(), log_);
+    EXPECT_EQ(reread.stringForKey("permission-notifications"), "allow");
+    EXPECT_EQ(reread.stringForKey("permission-location"), "ask");
+    EXPECT_EQ(reread.stringForKey("permission-camera"), "allow");
+    EXPECT_EQ(reread.stringForKey("permission-clipboard"), "deny");
+    EXPECT_EQ(reread.stringForKey("permission-microphone"), std::nullopt);
+
+    // A second activation brings the same window forward.
+    showPreferences(app.get());
+    EXPECT_EQ(shownWindows<AdwPreferencesWindow>(isPreferencesWindow).size(), 1u);
+    EXPECT_TRUE(log_.lines.empty()) << log_.lines.front();
+}
+
+}  // namespace

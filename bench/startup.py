@@ -15,57 +15,23 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 
-def descendants(root):
-    children = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            children.setdefault(int(fields[1]), []).append(int(entry))
-        except OSError:
-            continue
-    found, todo = [], [root]
-    while todo:
-        pid = todo.pop()
-        found.append(pid)
-        todo.extend(children.get(pid, []))
-    return found
-
-
-def pss_kib(pid):
-    # The kernel's sum over the process's mappings; a process that is gone counts nothing.
-    try:
-        with open(f"/proc/{pid}/smaps_rollup") as f:
-            for line in f:
-                if line.startswith("Pss:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from memory import PssSampler, descendants, pss_kib  # noqa: E402
 
 
 def tree_pss_kib(root):
-    return sum(pss_kib(p) for p in descendants(root))
+    return pss_kib(descendants(root))
 
 
-class PeakSampler(threading.Thread):
+class PeakSampler(PssSampler):
     """Peak PSS of a process and all its descendants. Reading smaps_rollup walks
     the page tables, so samples are spaced to keep the sampler's own load small."""
 
     def __init__(self, pid, interval=0.05):
-        super().__init__(daemon=True)
-        self.pid, self.peak, self.interval, self.stop = pid, 0, interval, threading.Event()
-
-    def run(self):
-        while not self.stop.is_set():
-            self.peak = max(self.peak, tree_pss_kib(self.pid))
-            self.stop.wait(self.interval)
+        super().__init__(pid, interval)
 
 
 def result_line(measure, app, reference, unit, goal, limit):

@@ -54,7 +54,9 @@ TEST_F(BridgeTest, ForeignFramesAndPagesGetNothingAndOpenNothing) {
         EXPECT_TRUE(refusedTwice(app, name)) << name << "\n" << app.transcript();
     }
 
-    // A foreign page in the main frame.
+    // A foreign page in the main frame, in a run of its own (a start beside
+    // the first would only bring its window forward).
+    app.stop();
     auto& second = launchApp("/e2e/bridge_probe.html?foreignTop=" + foreignPort);
     ASSERT_TRUE(foreign->waitForReport(
         "loaded", [](std::string_view t) { return t == "top"; }, kPageTimeout));

@@ -134,6 +134,7 @@ def main():
           f"ratio {med[('app', 'burst')] / med[('bare', 'burst')]:.2f}; peak PSS app {mem['app'] / 1024:.0f} MiB, "
           f"bare {mem['bare'] / 1024:.0f} MiB")
     goals = {"trips": ("bridge round trip", "µs", 1.05), "burst": (f"bridge burst of {args.burst}", "ms", 1.3)}
+    notes = {}
     if "relay" in programs:
         for kind, (measure, unit, limit) in goals.items():
             floor = med[("relay", kind)] / med[("bare", kind)]
@@ -142,8 +143,10 @@ def main():
             if floor > limit:
                 print(f"  the goal {limit} x bare cannot hold on this machine: the engine alone, carrying each "
                       f"post across to a script world that can name the posting frame, already takes {floor:.2f} x")
+                notes[kind] = (f"limit: the bare program behind the app's relay scripts (no checks, no log) takes "
+                               f"{floor:.2f} x bare; the app takes {med[('app', kind)] / med[('relay', kind)]:.2f} x that")
     for kind, (measure, unit, limit) in goals.items():
-        print(result_line(measure, med[("app", kind)], med[("bare", kind)], unit, "<=", limit))
+        print(result_line(measure, med[("app", kind)], med[("bare", kind)], unit, "<=", limit, notes.get(kind)))
 
 
 if __name__ == "__main__":

@@ -34,10 +34,13 @@ class PeakSampler(PssSampler):
         super().__init__(pid, interval)
 
 
-def result_line(measure, app, reference, unit, goal, limit):
-    """The line bench/run collects: one per measure."""
-    return "RESULT " + json.dumps({"measure": measure, "app": round(app, 1), "reference": round(reference, 1),
-                                   "unit": unit, "goal": goal, "limit": limit}, ensure_ascii=False)
+def result_line(measure, app, reference, unit, goal, limit, note=None):
+    """The line bench/run collects: one per measure; a note says what stops a goal that cannot hold."""
+    fields = {"measure": measure, "app": round(app, 1), "reference": round(reference, 1), "unit": unit,
+              "goal": goal, "limit": limit}
+    if note:
+        fields["note"] = note
+    return "RESULT " + json.dumps(fields, ensure_ascii=False)
 
 
 def load_line():

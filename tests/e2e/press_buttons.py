@@ -36,6 +36,17 @@ def buttons(node):
     return found
 
 
+def wait_until(shown, wanted, seconds=20):
+    """Asks shown() again and again until its answer is what wanted says
+    ('shown' or 'gone'); False when that never happens within seconds."""
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        if shown() == (wanted == 'shown'):
+            return True
+        time.sleep(0.2)
+    return False
+
+
 def named(button, name):
     # GTK names a button after its label, sometimes twice ("확인 확인",
     # "_Cancel Cancel" with the mnemonic's underscore).

@@ -2,9 +2,8 @@
 """Waits until the app shows a button of that name, or until none is shown,
 as a person looking at the screen would: usage wait_button.py NAME shown|gone"""
 import sys
-import time
 
-from press_buttons import buttons, named
+from press_buttons import buttons, named, wait_until
 
 from gi.repository import Atspi  # noqa: E402  (press_buttons asked for the version)
 
@@ -14,13 +13,9 @@ def main():
         print('usage: wait_button.py NAME shown|gone', flush=True)
         return 2
     name, wanted = sys.argv[1], sys.argv[2]
-    deadline = time.time() + 20
-    while time.time() < deadline:
-        shown = any(named(button, name) for button in buttons(Atspi.get_desktop(0)))
-        if shown == (wanted == 'shown'):
-            print(f'{name} {wanted}', flush=True)
-            return 0
-        time.sleep(0.2)
+    if wait_until(lambda: any(named(button, name) for button in buttons(Atspi.get_desktop(0))), wanted):
+        print(f'{name} {wanted}', flush=True)
+        return 0
     print(f'button {name!r} never {wanted}', flush=True)
     return 1
 

@@ -3,12 +3,10 @@
 of the shortcuts window), or until none is shown, as a person reading the
 screen would: usage wait_label.py TEXT shown|gone"""
 import sys
-import time
 
-import gi
+from press_buttons import wait_until
 
-gi.require_version('Atspi', '2.0')
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi  # noqa: E402  (press_buttons asked for the version)
 
 
 def on_screen(node, role):
@@ -44,14 +42,15 @@ def main():
         print('usage: wait_label.py TEXT shown|gone', flush=True)
         return 2
     text, wanted = sys.argv[1], sys.argv[2]
-    deadline = time.time() + 20
     labels = []
-    while time.time() < deadline:
-        labels = showing_labels(Atspi.get_desktop(0), [])
-        if (text in labels) == (wanted == 'shown'):
-            print(f'{text} {wanted}', flush=True)
-            return 0
-        time.sleep(0.2)
+
+    def shown():
+        labels[:] = showing_labels(Atspi.get_desktop(0), [])
+        return text in labels
+
+    if wait_until(shown, wanted):
+        print(f'{text} {wanted}', flush=True)
+        return 0
     print(f'label {text!r} never {wanted}; shown: {labels!r}', flush=True)
     return 1
 

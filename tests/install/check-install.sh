@@ -13,14 +13,9 @@ trap 'rm -rf "$prefix"' EXIT
 
 cmake --install "$build" --prefix "$prefix" > /dev/null
 
-for file in bin/vantorell-app \
-            share/applications/kr.vantorell.App.desktop \
-            share/metainfo/kr.vantorell.App.metainfo.xml \
-            share/icons/hicolor/scalable/apps/kr.vantorell.App.svg \
-            share/icons/hicolor/symbolic/apps/kr.vantorell.App-symbolic.svg \
-            share/locale/ko/LC_MESSAGES/vantorell-app.mo; do
+while read -r file; do
   [ -f "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
-done
+done < <(grep -v '^#' "$(dirname "${BASH_SOURCE[0]}")/installed-files")
 
 desktop-file-validate "$prefix/share/applications/kr.vantorell.App.desktop"
 appstreamcli validate --no-net --explain "$prefix/share/metainfo/kr.vantorell.App.metainfo.xml"

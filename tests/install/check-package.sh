@@ -28,14 +28,9 @@ for library in libwebkitgtk-6.0-4 libgtk-4-1 libadwaita-1-0 libsecret-1-0 libcur
 done
 
 contents="$(dpkg-deb --contents "$deb" | awk '{print $NF}')"
-for file in ./usr/bin/vantorell-app \
-            ./usr/share/applications/kr.vantorell.App.desktop \
-            ./usr/share/metainfo/kr.vantorell.App.metainfo.xml \
-            ./usr/share/icons/hicolor/scalable/apps/kr.vantorell.App.svg \
-            ./usr/share/icons/hicolor/symbolic/apps/kr.vantorell.App-symbolic.svg \
-            ./usr/share/locale/ko/LC_MESSAGES/vantorell-app.mo; do
-  grep -qx -- "$file" <<< "$contents" || { echo "not in the package: $file"; exit 1; }
-done
+while read -r file; do
+  grep -qx -- "./usr/$file" <<< "$contents" || { echo "not in the package: $file"; exit 1; }
+done < <(grep -v '^#' "$(dirname "${BASH_SOURCE[0]}")/installed-files")
 # Nothing of the build tree, the tests or the demo service goes with it.
 if grep -Eq "demo-service|/include/|\.a$|/build/" <<< "$contents"; then
   echo "the package holds more than the app:"; echo "$contents"; exit 1

@@ -95,5 +95,24 @@ TEST_F(BridgeTest, AServicePageWithBracketsAndBarsInItsAddressKeepsTheBridge) {
     for (const auto& line : app.lines(Stream::out)) EXPECT_FALSE(line.starts_with("refused message")) << line;
 }
 
+// Bodies arrive as JSON: a lone surrogate as U+FFFD, a number whole, a value
+// JSON cannot hold (a cycle) and undefined as null, which no name acts on.
+TEST_F(BridgeTest, AwkwardBodiesArriveAsJSON) {
+    auto& app = launchApp("/e2e/bridge_probe.html?kinds=1");
+    const auto login = service().waitForReport("login", any, kPageTimeout);
+    ASSERT_TRUE(login) << app.transcript();
+    EXPECT_EQ(login->text, "42|r\uFFFD|ios");
+    for (const char* line : {" call message call", "tel:555\uFFFD1", " call message saveLoginInfo", "saveLogin! ",
+                             " call message pop", " call message rewardCall"}) {
+        EXPECT_TRUE(app.waitForLineEqual(Stream::out, line, kPageTimeout)) << line << "\n" << app.transcript();
+    }
+    for (const auto& line : app.lines(Stream::out)) {
+        EXPECT_NE(line, "nowhere:cycle") << line;
+        EXPECT_NE(line, "rewardCall") << line;
+        EXPECT_FALSE(line.starts_with("refused message")) << line;
+    }
+    for (const auto& line : app.lines(Stream::err)) EXPECT_EQ(line.find("dropped"), line.npos) << line;
+}
+
 }  // namespace
 }  // namespace e2e

@@ -21,6 +21,10 @@
 //   ?odd=1                goes on to this page at an address with raw "[", "]"
 //                         and "|" in its query, keeping the other parameters
 //   ?rewrite=1            rewrites this page's address (history.replaceState) first
+//   ?kinds=1              posts bodies of awkward kinds: call with a lone surrogate,
+//                         saveLoginInfo {loginToken: 42, refreshToken: lone surrogate},
+//                         pop with an object that holds itself, rewardCall with
+//                         undefined, then getLoginInfo
 // The app percent-encodes its start URL once more, so the tests give ports
 // rather than URLs here.
 // After posting it reports "posted <names>".
@@ -90,6 +94,16 @@
     if (params.has('subscribe')) {
       VantorellBridge.post('fcmSubscribe', params.get('subscribe'));
       posted.push('fcmSubscribe');
+    }
+    if (params.has('kinds')) {
+      var cyclic = { url: 'nowhere:cycle' };
+      cyclic.self = cyclic;
+      window.webkit.messageHandlers.call.postMessage('555\ud800' + '1');
+      window.webkit.messageHandlers.saveLoginInfo.postMessage({ loginToken: 42, refreshToken: 'r\udc00' });
+      window.webkit.messageHandlers.pop.postMessage(cyclic);
+      window.webkit.messageHandlers.rewardCall.postMessage(undefined);
+      window.webkit.messageHandlers.getLoginInfo.postMessage('');
+      posted.push('call', 'saveLoginInfo', 'pop', 'rewardCall', 'getLoginInfo');
     }
     if (params.has('fcm')) {
       VantorellBridge.post('getFcmInfo', '');

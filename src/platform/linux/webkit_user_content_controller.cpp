@@ -4,7 +4,6 @@
 
 #include "platform/script_message_handler.h"
 #include "platform/linux/engine_url.h"
-#include "platform/linux/jsc_value_json.h"
 
 namespace linuxrt {
 namespace {
@@ -23,10 +22,6 @@ std::optional<std::string> bridgeScript(const char* resource, const nlohmann::js
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
     return std::string(data, size) + "(" + names.dump() + ");\n";
-}
-
-GObjectPtr<JSCValue> property(JSCValue* object, const char* name) {
-    return GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(object, name));
 }
 
 }  // namespace
@@ -65,7 +60,7 @@ void WebKitUserContentControllerAdapter::addScriptMessageHandler(
             if (it == registrations_.end()) return;
             auto message = messageFromRelay(name, value);
             if (!message) {
-                g_warning("script message \"%s\" without its frame is dropped", name.c_str());
+                g_warning("script message \"%s\" is not one the relay wrote; it is dropped", name.c_str());
                 return;
             }
             auto receiver = it->second.handler;
@@ -77,21 +72,26 @@ void WebKitUserContentControllerAdapter::addScriptMessageHandler(
 
 std::optional<platform::ScriptMessage> WebKitUserContentControllerAdapter::messageFromRelay(const std::string& name,
                                                                                             JSCValue* posted) {
-    if (!posted || !jsc_value_is_object(posted) || jsc_value_is_array(posted)) return std::nullopt;
-    const auto frameURL = property(posted, "frameURL");
-    const auto isMainFrame = property(posted, "isMainFrame");
-    if (!frameURL || !jsc_value_is_string(frameURL.get()) || !isMainFrame || !jsc_value_is_boolean(isMainFrame.get())) {
+    if (!posted || !jsc_value_is_string(posted)) return std::nullopt;
+    GCharPtr text(jsc_value_to_string(posted));
+    if (!text) return std::nullopt;
+    auto envelope = nlohmann::json::parse(text.get(), nullptr, /*allow_exceptions=*/false);
+    if (!envelope.is_object()) return std::nullopt;
+    const auto frameURL = envelope.find("frameURL");
+    const auto isMainFrame = envelope.find("isMainFrame");
+    if (frameURL == envelope.end() || !frameURL->is_string() || isMainFrame == envelope.end() ||
+        !isMainFrame->is_boolean()) {
         return std::nullopt;
     }
     platform::ScriptMessage message;
     message.name = name;
-    // A posted undefined arrives as null, as the page would see it through JSON.
-    message.body = jsonFromJSCValue(property(posted, "body").get()).value_or(nlohmann::json(nullptr));
-    GCharPtr url(jsc_value_to_string(frameURL.get()));
+    // A posted undefined is left out of the text, and arrives as null, as the
+    // page would see it through JSON.
+    if (auto body = envelope.find("body"); body != envelope.end()) message.body = std::move(*body);
     // An address that cannot be read stays an unreadable frame, which the
     // bridge refuses; it never becomes a message without a frame.
     message.frameInfo =
-        platform::FrameInfo{static_cast<bool>(jsc_value_to_boolean(isMainFrame.get())), urlFromEngine(url.get())};
+        platform::FrameInfo{isMainFrame->get<bool>(), urlFromEngine(frameURL->get_ref<const std::string&>().c_str())};
     return message;
 }
 

@@ -44,8 +44,9 @@ public:
     // view goes, since a handler usually owns the view that holds it.
     void removeAllScriptMessageHandlers();
 
-    // What the relay posted for `name`, as the system's message; absent when
-    // it is not the relay's wrapper (nothing else can post in the app's world).
+    // The JSON text the relay posted for `name`, as the system's message;
+    // absent when it is not the relay's envelope (nothing else can post in the
+    // app's world).
     static std::optional<platform::ScriptMessage> messageFromRelay(const std::string& name, JSCValue* posted);
 
 private:

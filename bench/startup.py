@@ -5,7 +5,13 @@ page, alternated in one run. Also the memory of each at its first page: the
 peak proportional set size (PSS, so libraries the processes share count once)
 of the UI process plus every WebKit child process it starts, from start until
 a moment after the first page finished. A program a person runs, not a test.
-Besides the human lines it prints one RESULT line per measure (see bench/run)."""
+Besides the human lines it prints one RESULT line per measure (see bench/run).
+
+With --libraries (bench/bare_webkit.c built as bare-webkit-libraries) a fourth
+program runs too: the bare one with the libraries the app needs, reading one
+value from its page as the app must. Its memory is the least the app can
+take; where that is already above the goal, the goal cannot hold here, and
+the script says so."""
 
 import argparse
 import json
@@ -97,6 +103,7 @@ def main():
     parser.add_argument("--app", required=True)
     parser.add_argument("--bare", required=True)
     parser.add_argument("--service", required=True)
+    parser.add_argument("--libraries", help="the bare program with the app's libraries (bare-webkit-libraries)")
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--timeout", type=float, default=60.0)
     parser.add_argument("--settle", type=float, default=1.0,
@@ -111,31 +118,31 @@ def main():
     url = line[len("listening on "):]
 
     env = dict(os.environ)
-    kinds = ("app", "bare", "lean")
+    kinds = ("app", "bare", "lean", "libraries") if args.libraries else ("app", "bare", "lean")
     times = {k: [] for k in kinds}
     peaks = {k: [] for k in kinds}
     try:
         with tempfile.TemporaryDirectory() as scratch:
             for i in range(args.runs):
                 # Each kind comes first, second and last in turn.
-                order = kinds[i % 3:] + kinds[:i % 3]
+                order = kinds[i % len(kinds):] + kinds[:i % len(kinds)]
                 for kind in order:
                     data = os.path.join(scratch, f"{kind}-{i}")
                     os.makedirs(data)
-                    if kind != "bare":
+                    if kind in ("app", "lean"):
                         cmd = [args.app, "--base-url", url, "--cookie-domain", "127.0.0.1", "--data-dir", data]
                         if kind == "lean":
                             cmd.append("--lean")
                         marker = "webView didFinish"
                         run_env = env
                     else:
-                        cmd = [args.bare, url]
+                        cmd = [args.bare if kind == "bare" else args.libraries, url]
                         marker = "finished"
                         run_env = dict(env, BARE_DATA_DIR=data, BARE_KEEP_RUNNING="1")
                     elapsed, peak = one_run(cmd, marker, run_env, args.timeout, args.settle)
                     times[kind].append(elapsed)
                     peaks[kind].append(peak)
-                    print(f"run {i + 1:2d} {kind:4s} {elapsed * 1000:7.0f} ms  PSS {peak / 1024:6.0f} MiB", flush=True)
+                    print(f"run {i + 1:2d} {kind:9s} {elapsed * 1000:7.0f} ms  PSS {peak / 1024:6.0f} MiB", flush=True)
     finally:
         service.terminate()
         service.wait()
@@ -151,7 +158,18 @@ def main():
           f"lean {mem['lean']:.0f} MiB, bare {mem['bare']:.0f} MiB; app/bare {mem['app'] / mem['bare']:.2f}, "
           f"lean/bare {mem['lean'] / mem['bare']:.2f}")
     print(result_line("start-up", med["app"], med["bare"], "ms", "<=", 1.0))
-    print(result_line("PSS at first page", mem["app"], mem["bare"], "MiB", "<=", 1.02))
+    note = None
+    if args.libraries:
+        floor = mem["libraries"] / mem["bare"]
+        print(f"PSS of the bare program with the app's libraries, reading one value from its page: "
+              f"{mem['libraries']:.0f} MiB, {floor:.2f} x bare; app/that {mem['app'] / mem['libraries']:.2f}")
+        if floor > 1.02:
+            print(f"  the goal 1.02 x bare cannot hold: the engine with the libraries the app needs, and the "
+                  f"script context it keeps once a value is read from the page, already take {floor:.2f} x")
+            note = (f"limit: the bare program with the app's libraries (libadwaita, libcurl, libmosquitto, "
+                    f"libsecret), reading one value from its page, takes {floor:.2f} x bare; "
+                    f"the app takes {mem['app'] / mem['libraries']:.2f} x that")
+    print(result_line("PSS at first page", mem["app"], mem["bare"], "MiB", "<=", 1.02, note))
     print(result_line("lean PSS", mem["lean"], mem["bare"], "MiB", "<=", 0.7))
     print(result_line("lean start-up", med["lean"], med["bare"], "ms", "<=", 1.0))
 

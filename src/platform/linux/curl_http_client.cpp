@@ -210,14 +210,25 @@ struct CurlHttpClient::Transfer {
 
 CurlHttpClient::CurlHttpClient(platform::MainQueue& mainQueue, std::string downloadDir, const FileModes& modes,
                                CookieHeaderSource* cookies)
-    : mainQueue_(mainQueue), downloadDir_(std::move(downloadDir)), modes_(modes), cookies_(cookies) {
+    : mainQueue_(mainQueue), downloadDir_(std::move(downloadDir)), modes_(modes), cookies_(cookies) {}
+
+// curl and its TLS library are set up with the first download rather than at
+// launch: they cost the app about 2 MiB that most runs never use.
+void CurlHttpClient::initializeCurl() {
     static std::once_flag initialized;
     std::call_once(initialized, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    multi_.reset(curl_multi_init());
-    curl_multi_setopt(multi_.get(), CURLMOPT_SOCKETFUNCTION, &CurlHttpClient::onSocket);
-    curl_multi_setopt(multi_.get(), CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(multi_.get(), CURLMOPT_TIMERFUNCTION, &CurlHttpClient::onTimer);
-    curl_multi_setopt(multi_.get(), CURLMOPT_TIMERDATA, this);
+}
+
+CURLM* CurlHttpClient::multi() {
+    if (!multi_) {
+        multi_.reset(curl_multi_init());
+        if (!multi_) return nullptr;
+        curl_multi_setopt(multi_.get(), CURLMOPT_SOCKETFUNCTION, &CurlHttpClient::onSocket);
+        curl_multi_setopt(multi_.get(), CURLMOPT_SOCKETDATA, this);
+        curl_multi_setopt(multi_.get(), CURLMOPT_TIMERFUNCTION, &CurlHttpClient::onTimer);
+        curl_multi_setopt(multi_.get(), CURLMOPT_TIMERDATA, this);
+    }
+    return multi_.get();
 }
 
 CurlHttpClient::~CurlHttpClient() {
@@ -270,6 +281,7 @@ void CurlHttpClient::start(const platform::URLRequest& request,
         fail(request, platform::Error{"curl", CURLE_BAD_FUNCTION_ARGUMENT, *problem}, std::move(completion));
         return;
     }
+    initializeCurl();
     auto transfer = std::make_unique<Transfer>();
     transfer->client = this;
     transfer->request = request;
@@ -357,7 +369,8 @@ void CurlHttpClient::addPendingTransfers() {
     auto waiting = std::exchange(waiting_, {});
     for (auto& transfer : waiting) {
         Transfer* key = transfer.get();
-        const CURLMcode added = curl_multi_add_handle(multi_.get(), transfer->easy.get());
+        CURLM* multi = this->multi();
+        const CURLMcode added = multi ? curl_multi_add_handle(multi, transfer->easy.get()) : CURLM_OUT_OF_MEMORY;
         if (added != CURLM_OK) {
             fail(transfer->request, platform::Error{"curl", static_cast<int>(added), curl_multi_strerror(added)},
                  std::move(transfer->completion));

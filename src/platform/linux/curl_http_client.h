@@ -63,6 +63,10 @@ public:
 private:
     struct Transfer;
 
+    static void initializeCurl();
+    // The multi handle, made on first use; null when curl could not make one.
+    CURLM* multi();
+
     static int onSocket(CURL* easy, curl_socket_t socket, int what, void* client, void* socketData);
     static int onTimer(CURLM* multi, long timeoutMs, void* client);
     static gboolean onSocketReady(gint fd, GIOCondition condition, gpointer client);

@@ -370,6 +370,37 @@ TEST_F(CurlHttpClientTest, TeardownCancelsARunningDownloadAndRemovesItsFile) {
     EXPECT_TRUE(namesIn(dir_.path()).empty());
 }
 
+// The sync that ends a download runs on a worker thread. A client that goes
+// while its last body is stored calls nothing more; the body, whole, still
+// takes its name. (Gone a moment earlier, the transfer was cancelled instead
+// and left nothing.)
+TEST_F(CurlHttpClientTest, AClientGoneAsItsDownloadEndsLeavesTheWholeFileOrNothing) {
+    struct BodyIn final : linuxrt::DownloadActivityObserver {
+        bool whole = false;
+        void downloadActivityChanged(std::optional<double> fraction) override { whole = whole || fraction == 1.0; }
+    } observer;
+    client_->setActivityObserver(&observer);
+    int completions = 0;
+    const fs::path destination = dir_.path() / "stored.bin";
+    client_->download(
+        service_->url("/__download?size=67108864"),
+        [destination](const platform::URL&, const platform::HTTPURLResponse&) {
+            return platform::DownloadDestination{platform::URL::fileURLWithPath(destination.string()), true, true};
+        },
+        nullptr, [&completions](const platform::DownloadResponse&) { ++completions; });
+    ASSERT_TRUE(runUntil([&] { return observer.whole; }));
+    client_.reset();
+    runUntil([] { return false; }, 500ms);
+    EXPECT_LE(completions, 1);
+    if (fs::exists(destination)) {
+        EXPECT_EQ(fs::file_size(destination), 67108864u);
+        EXPECT_EQ(namesIn(dir_.path()), std::vector<std::string>{"stored.bin"});
+    } else {
+        EXPECT_EQ(completions, 0);
+        EXPECT_TRUE(namesIn(dir_.path()).empty());
+    }
+}
+
 // The client with the cookies of a real web session: an ephemeral WebKit
 // network session, whose cookie manager answers as the app's does.
 class CurlHttpClientCookiesTest : public CurlHttpClientTest {

@@ -175,7 +175,45 @@ void setMethodAndBody(CURL* easy, const platform::URLRequest& request) {
     }
 }
 
+// A finished body on its way to its destination's name.
+struct StoreJob {
+    PendingFile file;
+    std::string destinationPath;
+    mode_t mode = 0600;
+    bool replaceExisting = true;
+    // Set by store().
+    std::optional<platform::Error> error;
+};
+
+// Whole and on disk before it takes the destination's name, and only then
+// given the destination's mode (until now it was 0600). Touches nothing but
+// the job: it runs on a worker thread.
+void store(StoreJob& job) {
+    PendingFile& file = job.file;
+    if (fchmod(file.fd(), job.mode) != 0 || fsync(file.fd()) != 0 || file.close() != 0) {
+        job.error = systemError("cannot store " + job.destinationPath, errno);
+    } else {
+        const unsigned flags = job.replaceExisting ? 0 : RENAME_NOREPLACE;
+        if (renameat2(AT_FDCWD, file.path().c_str(), AT_FDCWD, job.destinationPath.c_str(), flags) != 0) {
+            job.error = systemError("cannot store " + job.destinationPath, errno);
+        } else {
+            file.committed();
+        }
+    }
+    file.discard();
+}
+
 }  // namespace
+
+struct CurlHttpClient::Storing {
+    StoreJob job;
+    platform::DownloadResponse record;
+    std::shared_ptr<platform::DownloadProgressHandler> progress;
+    bool progressComplete = false;
+    platform::DownloadCompletionHandler completion;
+    // Gone with the client: a store that ends after it reports to no one.
+    std::weak_ptr<CurlHttpClient*> client;
+};
 
 struct CurlHttpClient::Transfer {
     CurlHttpClient* client = nullptr;
@@ -233,7 +271,8 @@ CURLM* CurlHttpClient::multi() {
 
 CurlHttpClient::~CurlHttpClient() {
     // Whatever still runs is cancelled: the app is going, and with it the
-    // main queue that would carry the completions. Pending files are removed.
+    // main queue that would carry the completions. Pending files are removed;
+    // a whole body already being stored still takes its name.
     observer_ = nullptr;
     lookingUp_.clear();
     waiting_.clear();
@@ -467,32 +506,60 @@ void CurlHttpClient::finish(Transfer& transfer, CURLcode result) {
         record.error = curlError(result, transfer.errorBuffer);
     } else if (!transfer.response || !transfer.file) {
         record.error = platform::Error{"curl", CURLE_WEIRD_SERVER_REPLY, "the server sent no response"};
+    }
+    if (record.error) {
+        transfer.file.discard();
+        if (transfer.completion) {
+            mainQueue_.async(
+                [completion = std::move(transfer.completion), record = std::move(record)] { completion(record); });
+        }
+        reportActivity(true);
+        return;
+    }
+
+    // The sync waits on the disk, up to a second for a large file: it runs on
+    // a worker thread so that the window keeps drawing meanwhile.
+    auto storing = std::make_unique<Storing>();
+    storing->job.file = std::move(transfer.file);
+    storing->job.destinationPath = transfer.destinationPath;
+    storing->job.mode = modes_.fileMode(transfer.destinationPath);
+    storing->job.replaceExisting = transfer.replaceExisting;
+    storing->record = std::move(record);
+    storing->progress = transfer.progress;
+    storing->progressComplete = transfer.reportedPercent >= 100;
+    storing->completion = std::move(transfer.completion);
+    storing->client = self_;
+    ++storing_;
+    auto task = GObjectPtr<GTask>::adopt(g_task_new(nullptr, nullptr, &CurlHttpClient::onStored, nullptr));
+    g_task_set_task_data(task.get(), storing.release(), [](gpointer data) { delete static_cast<Storing*>(data); });
+    g_task_run_in_thread(
+        task.get(), [](GTask*, gpointer, gpointer data, GCancellable*) { store(static_cast<Storing*>(data)->job); });
+    reportActivity(true);
+}
+
+void CurlHttpClient::onStored(GObject*, GAsyncResult* result, gpointer) {
+    // Taken out of the task here: what the caller handed in (the completion
+    // above all) goes on this thread, whichever thread lets the task go.
+    Storing storing = std::move(*static_cast<Storing*>(g_task_get_task_data(G_TASK(result))));
+    const auto client = storing.client.lock();
+    if (!client) return;
+    guarded("download stored", [&] { (*client)->stored(storing); });
+}
+
+void CurlHttpClient::stored(Storing& storing) {
+    --storing_;
+    platform::DownloadResponse& record = storing.record;
+    if (storing.job.error) {
+        record.error = storing.job.error;
     } else {
-        // Whole and on disk before it takes the destination's name, and only
-        // then given the destination's mode (until now it was 0600).
-        PendingFile& file = transfer.file;
-        if (fchmod(file.fd(), modes_.fileMode(transfer.destinationPath)) != 0 || fsync(file.fd()) != 0) {
-            record.error = systemError("cannot store " + transfer.destinationPath, errno);
-        } else if (file.close() != 0) {
-            record.error = systemError("cannot store " + transfer.destinationPath, errno);
-        } else {
-            const unsigned flags = transfer.replaceExisting ? 0 : RENAME_NOREPLACE;
-            if (renameat2(AT_FDCWD, file.path().c_str(), AT_FDCWD, transfer.destinationPath.c_str(), flags) != 0) {
-                record.error = systemError("cannot store " + transfer.destinationPath, errno);
-            } else {
-                file.committed();
-                record.fileURL = platform::URL::fileURLWithPath(transfer.destinationPath);
-            }
+        record.fileURL = platform::URL::fileURLWithPath(storing.job.destinationPath);
+        if (storing.progress && !storing.progressComplete) {
+            mainQueue_.async([progress = storing.progress] { (*progress)(1.0); });
         }
     }
-    transfer.file.discard();
-
-    if (!record.error && transfer.progress && transfer.reportedPercent < 100) {
-        mainQueue_.async([progress = transfer.progress] { (*progress)(1.0); });
-    }
-    if (transfer.completion) {
+    if (storing.completion) {
         mainQueue_.async(
-            [completion = std::move(transfer.completion), record = std::move(record)] { completion(record); });
+            [completion = std::move(storing.completion), record = std::move(record)] { completion(record); });
     }
     reportActivity(true);
 }
@@ -644,7 +711,8 @@ void CurlHttpClient::progressed(Transfer& transfer, curl_off_t total, curl_off_t
 
 void CurlHttpClient::reportActivity(bool force) {
     if (!observer_) return;
-    const size_t count = transfers_.size();
+    // A download being stored counts as running, and as done.
+    const size_t count = transfers_.size() + storing_;
     if (count == 0) {
         if (reportedActivityCount_ != 0 || force) {
             reportedActivityCount_ = 0;
@@ -655,6 +723,7 @@ void CurlHttpClient::reportActivity(bool force) {
     }
     curl_off_t total = 0;
     curl_off_t received = 0;
+    if (transfers_.empty()) total = received = 1;
     for (const auto& [key, transfer] : transfers_) {
         if (transfer->total <= 0) continue;
         total += transfer->total;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gio/gio.h>
 #include <glib.h>
 
 #include <cstdint>
@@ -32,7 +33,8 @@ public:
 // timeout sources, so every transfer callback runs on the main thread. That
 // lets the destination callback (system code, single-threaded) run the moment
 // a response's headers are in, with no locks and no hand-off between threads;
-// body writes are sequential appends that the page cache absorbs.
+// body writes are sequential appends that the page cache absorbs. Only the
+// sync that ends a download, which waits on the disk, runs on a worker thread.
 //
 // A body goes to a temporary file in the destination's folder, which is
 // renamed over the destination only when the whole body is in: a failed
@@ -62,6 +64,7 @@ public:
 
 private:
     struct Transfer;
+    struct Storing;
 
     static void initializeCurl();
     // The multi handle, made on first use; null when curl could not make one.
@@ -84,6 +87,8 @@ private:
     void addPendingTransfers();
     void collectFinished();
     void finish(Transfer& transfer, CURLcode result);
+    static void onStored(GObject* source, GAsyncResult* result, gpointer data);
+    void stored(Storing& storing);
     bool headerLine(Transfer& transfer, std::string_view line);
     bool finalHeaders(Transfer& transfer, long status);
     bool body(Transfer& transfer, const char* data, size_t size);
@@ -107,6 +112,10 @@ private:
     DownloadActivityObserver* observer_ = nullptr;
     int reportedActivityPercent_ = -1;
     size_t reportedActivityCount_ = 0;
+    // Finished downloads whose files are being stored.
+    size_t storing_ = 0;
+    // What a store that ends after the client has gone finds expired.
+    std::shared_ptr<CurlHttpClient*> self_ = std::make_shared<CurlHttpClient*>(this);
 };
 
 }  // namespace linuxrt

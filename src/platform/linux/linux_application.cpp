@@ -9,6 +9,7 @@
 #include <csignal>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include "platform/application_main.h"
@@ -233,16 +234,19 @@ private:
         applyLeanEngineChoices(options_);
         services_ = std::make_unique<Services>(app_.get(), identity_.applicationId, dirs_, options_);
         services_->application.setRemoteNotificationStarter([this] { services_->pushClient.start(); });
-        // Kept credentials are read before anything can ask for them; the
-        // application stays up while the keychain answers.
+        // Kept credentials are read before anything can ask for them, and the
+        // member's session cookies with the service are back before the
+        // first page asks for them: the two go on side by side, and the
+        // window comes once both are done. The application stays up meanwhile.
         g_application_hold(G_APPLICATION(app_.get()));
-        // So are the member's session cookies with the service, before the first page asks for them.
-        services_->keychain.load([this] {
-            services_->sessionCookieKeeper.restore([this] {
-                launch();
-                g_application_release(G_APPLICATION(app_.get()));
-            });
-        });
+        auto left = std::make_shared<int>(2);
+        const auto oneDone = [this, left] {
+            if (--*left > 0) return;
+            launch();
+            g_application_release(G_APPLICATION(app_.get()));
+        };
+        services_->keychain.load(oneDone);
+        services_->sessionCookieKeeper.restore(oneDone);
     }
 
     void launch() {

@@ -9,9 +9,9 @@ Besides the human lines it prints one RESULT line per measure (see bench/run).
 
 With --libraries (bench/bare_webkit.c built as bare-webkit-libraries) a fourth
 program runs too: the bare one with the libraries the app needs, reading one
-value from its page as the app must. Its memory is the least the app can
-take; where that is already above the goal, the goal cannot hold here, and
-the script says so."""
+value from its page as the app must. Its memory and its start-up time are
+the least the app can take; where one is already above its goal, that goal
+cannot hold here, and the script says so."""
 
 import argparse
 import json
@@ -157,8 +157,8 @@ def main():
     print(f"PSS at the first page (UI + WebKit processes, peak), median: app {mem['app']:.0f} MiB, "
           f"lean {mem['lean']:.0f} MiB, bare {mem['bare']:.0f} MiB; app/bare {mem['app'] / mem['bare']:.2f}, "
           f"lean/bare {mem['lean'] / mem['bare']:.2f}")
-    print(result_line("start-up", med["app"], med["bare"], "ms", "<=", 1.0))
-    note = None
+
+    note = start_note = None
     if args.libraries:
         floor = mem["libraries"] / mem["bare"]
         print(f"PSS of the bare program with the app's libraries, reading one value from its page: "
@@ -169,6 +169,16 @@ def main():
             note = (f"limit: the bare program with the app's libraries (libadwaita, libcurl, libmosquitto, "
                     f"libsecret), reading one value from its page, takes {floor:.2f} x bare; "
                     f"the app takes {mem['app'] / mem['libraries']:.2f} x that")
+        floor = med["libraries"] / med["bare"]
+        print(f"start to first page of the bare program with the app's libraries: {med['libraries']:.0f} ms, "
+              f"{floor:.2f} x bare; app/that {med['app'] / med['libraries']:.2f}")
+        if floor > 1.0:
+            print(f"  the goal 1.0 x bare cannot hold: loading and setting up the libraries the app needs already "
+                  f"takes the engine to {floor:.2f} x")
+            start_note = (f"limit: the bare program with the app's libraries (libadwaita, libcurl, libmosquitto, "
+                          f"libsecret), reading one value from its page, takes {floor:.2f} x bare; "
+                          f"the app takes {med['app'] / med['libraries']:.2f} x that")
+    print(result_line("start-up", med["app"], med["bare"], "ms", "<=", 1.0, start_note))
     print(result_line("PSS at first page", mem["app"], mem["bare"], "MiB", "<=", 1.02, note))
     print(result_line("lean PSS", mem["lean"], mem["bare"], "MiB", "<=", 0.7))
     print(result_line("lean start-up", med["lean"], med["bare"], "ms", "<=", 1.0))

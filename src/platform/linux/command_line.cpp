@@ -4,6 +4,7 @@
 #include <webkit/webkit.h>
 
 #include <cmath>
+#include <memory>
 
 #include "platform/ascii.h"
 #include "platform/linux/gobject_ptr.h"
@@ -191,9 +192,42 @@ void applyRenderingChoice(const RunOptions& options) {
     if (options.lean) g_setenv("GSK_RENDERER", "cairo", FALSE);
 }
 
+namespace {
+
+struct MemoryPressureSettingsFree {
+    void operator()(WebKitMemoryPressureSettings* settings) const { webkit_memory_pressure_settings_free(settings); }
+};
+using MemoryPressureSettingsPtr = std::unique_ptr<WebKitMemoryPressureSettings, MemoryPressureSettingsFree>;
+
+// Each of the engine's processes starts freeing what it can spare at a third
+// of 512 MiB and what it holds for speed at half of it (the engine's own
+// fractions), checked every ten seconds rather than thirty. None is ever
+// killed for its size: the member would lose the page.
+MemoryPressureSettingsPtr leanMemoryPressure() {
+    MemoryPressureSettingsPtr settings(webkit_memory_pressure_settings_new());
+    webkit_memory_pressure_settings_set_memory_limit(settings.get(), 512);
+    webkit_memory_pressure_settings_set_conservative_threshold(settings.get(), 0.33);
+    webkit_memory_pressure_settings_set_strict_threshold(settings.get(), 0.5);
+    webkit_memory_pressure_settings_set_kill_threshold(settings.get(), 0);
+    webkit_memory_pressure_settings_set_poll_interval(settings.get(), 10);
+    return settings;
+}
+
+}  // namespace
+
 void applyLeanEngineChoices(const RunOptions& options) {
     if (!options.lean) return;
-    webkit_web_context_set_cache_model(webkit_web_context_get_default(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    webkit_network_session_set_memory_pressure_settings(leanMemoryPressure().get());
+}
+
+GObjectPtr<WebKitWebContext> webContextFor(const RunOptions& options) {
+    if (!options.lean) return GObjectPtr<WebKitWebContext>::retain(webkit_web_context_get_default());
+    // Memory-pressure settings are taken only when a context is made.
+    const auto pressure = leanMemoryPressure();
+    auto context = GObjectPtr<WebKitWebContext>::adopt(
+        WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", pressure.get(), nullptr)));
+    webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    return context;
 }
 
 }  // namespace linuxrt

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <webkit/webkit.h>
+
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/context.h"
+#include "platform/linux/gobject_ptr.h"
 
 namespace linuxrt {
 
@@ -39,10 +42,15 @@ inline constexpr const char* kLeanModeKey = "LeanMode";
 // environment stays.
 void applyRenderingChoice(const RunOptions& options);
 
-// In lean mode, the engine's smallest caches: the document-viewer cache model
-// (no back/forward page cache, small memory and disk caches). Called before
-// the first web view and the network session are made.
+// In lean mode, the network process frees memory early (the settings of
+// leanWebContext's processes). Called before the network session is made.
 void applyLeanEngineChoices(const RunOptions& options);
+
+// The engine context the run's web views are made in: the engine's default
+// one, or in lean mode one of the app's own, with the document-viewer cache
+// model (no back/forward page cache, small memory and disk caches) and web
+// processes that free memory early.
+GObjectPtr<WebKitWebContext> webContextFor(const RunOptions& options);
 
 struct CommandLine {
     enum class Action { run, help, version, usageError };

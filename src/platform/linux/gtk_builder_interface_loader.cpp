@@ -51,9 +51,9 @@ std::shared_ptr<platform::View> wrap(GObject* object, const std::optional<LoadEr
 
 }  // namespace
 
-GtkBuilderInterfaceLoader::GtkBuilderInterfaceLoader(WebKitWebsiteDataStore& dataStore,
+GtkBuilderInterfaceLoader::GtkBuilderInterfaceLoader(WebKitWebsiteDataStore& dataStore, WebKitWebContext* webContext,
                                                      std::optional<LoadErrorSettings> loadErrors)
-    : dataStore_(dataStore), loadErrors_(std::move(loadErrors)) {
+    : dataStore_(dataStore), webContext_(webContext), loadErrors_(std::move(loadErrors)) {
     registerResourcesOnce();
     // The builder finds types by name; make sure the engine's is registered.
     g_type_ensure(WEBKIT_TYPE_WEB_VIEW);
@@ -78,6 +78,7 @@ platform::LoadedInterface GtkBuilderInterfaceLoader::loadInterface(const std::st
     auto builder = GObjectPtr<GtkBuilder>::adopt(gtk_builder_new());
     // Construct-only properties of the file's web view refer to these.
     auto userContentManager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    gtk_builder_expose_object(builder.get(), "web_context", G_OBJECT(webContext_));
     gtk_builder_expose_object(builder.get(), "network_session", G_OBJECT(dataStore_.networkSession()));
     gtk_builder_expose_object(builder.get(), "user_content_manager", G_OBJECT(userContentManager.get()));
 

@@ -18,14 +18,17 @@ class WebPermissions;
 // Builds the views of an interface file: the GtkBuilder file NAME.ui compiled
 // into the app's resources, with the object "root" as the root view and the
 // named outlets. A web view in a file is created by the builder itself, on
-// the run's network session and with a user content manager of its own,
-// both exposed to the file under "network_session" and "user_content_manager".
+// the run's engine context and network session and with a user content
+// manager of its own, exposed to the file under "web_context",
+// "network_session" and "user_content_manager".
 // Such a web view sits in an overlay, where its error view goes.
 class GtkBuilderInterfaceLoader final : public platform::InterfaceLoader {
 public:
     using LoadObserver = std::function<void(const std::string& name, const platform::LoadedInterface& loaded)>;
 
-    GtkBuilderInterfaceLoader(WebKitWebsiteDataStore& dataStore, std::optional<LoadErrorSettings> loadErrors);
+    // `webContext` must outlive the loader.
+    GtkBuilderInterfaceLoader(WebKitWebsiteDataStore& dataStore, WebKitWebContext* webContext,
+                              std::optional<LoadErrorSettings> loadErrors);
 
     platform::LoadedInterface loadInterface(const std::string& name) override;
 
@@ -38,6 +41,7 @@ private:
     void addStyleOnce(const std::string& name);
 
     WebKitWebsiteDataStore& dataStore_;
+    WebKitWebContext* const webContext_;
     const std::optional<LoadErrorSettings> loadErrors_;
     LoadObserver observer_;
     WebPermissions* permissions_ = nullptr;

@@ -83,7 +83,8 @@ struct Services {
               [baseURL = options.settings.baseURL, domain = options.settings.cookieDomain](
                   const std::string& cookieDomain) { return isServiceCookieDomain(cookieDomain, baseURL, domain); },
               log),
-          interfaceLoader(dataStore, LoadErrorSettings{stringTable, log, options.firstRetryDelay}),
+          webContext(webContextFor(options)),
+          interfaceLoader(dataStore, webContext.get(), LoadErrorSettings{stringTable, log, options.firstRetryDelay}),
           settings(options.settings),
           presenter(app, log),
           fileManager(dirs.documentsDir, dirs.temporaryDir, fileModes),
@@ -140,6 +141,7 @@ struct Services {
     WebKitWebsiteDataStore dataStore;
     WebKitCookieHeaderSource sessionCookies;
     WebKitSessionCookieKeeper sessionCookieKeeper;
+    GObjectPtr<WebKitWebContext> webContext;
     GtkBuilderInterfaceLoader interfaceLoader;
     const platform::Settings settings;
     GtkPresenter presenter;

@@ -6,9 +6,12 @@
  * With BARE_RELAY_SCRIPTS=DIR (the app's resources/ folder), the handler is
  * registered the app's way instead: in a script world of its own, reached
  * through the app's two bridge scripts from DIR (bridge_page.js in the page's
- * world, bridge_relay.js in the handler's), which say which frame posted. Its
- * answers are still unchecked and unlogged: what the engine alone costs for a
- * bridge that knows its sender. */
+ * world, bridge_relay.js in the handler's), which say which frame posted, and
+ * it answers as the app must: on the next turn of the main loop (pages are
+ * told the answer comes after their post returns), reading the result of each
+ * answer (the app reports how each went). Its answers are still unchecked and
+ * unlogged: what the engine alone costs for a bridge that knows its sender
+ * and keeps the app's promises. */
 #include <stdio.h>
 #include <webkit/webkit.h>
 
@@ -53,11 +56,29 @@ static gboolean add_relay(WebKitUserContentManager *manager, const char *dir) {
 
 static const char *page_url;
 
+static void answered(GObject *view, GAsyncResult *result, gpointer data) {
+    (void)data;
+    JSCValue *value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, NULL);
+    if (value) g_object_unref(value);
+}
+
+static gboolean answer_as_the_app_does(gpointer view) {
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), "onReceivedLoginInfo('','','ios')", -1, NULL, NULL,
+                                        NULL, answered, NULL);
+    return G_SOURCE_REMOVE;
+}
+
 static void on_message(WebKitUserContentManager *manager, JSCValue *value, gpointer view) {
     (void)manager;
     (void)value;
     webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), "onReceivedLoginInfo('','','ios')", -1, NULL, NULL,
                                         NULL, NULL, NULL);
+}
+
+static void on_relayed_message(WebKitUserContentManager *manager, JSCValue *value, gpointer view) {
+    (void)manager;
+    (void)value;
+    g_idle_add_full(G_PRIORITY_DEFAULT, answer_as_the_app_does, view, NULL);
 }
 
 static void on_activate(GtkApplication *app, gpointer data) {
@@ -73,7 +94,8 @@ static void on_activate(GtkApplication *app, gpointer data) {
     if (relay_dir && !add_relay(manager, relay_dir)) g_application_quit(G_APPLICATION(app));
     webkit_user_content_manager_register_script_message_handler(manager, "getLoginInfo",
                                                                 relay_dir ? RELAY_WORLD : NULL);
-    g_signal_connect(manager, "script-message-received::getLoginInfo", G_CALLBACK(on_message), view);
+    g_signal_connect(manager, "script-message-received::getLoginInfo",
+                     relay_dir ? G_CALLBACK(on_relayed_message) : G_CALLBACK(on_message), view);
     g_object_unref(session);
     g_object_unref(manager);
     gtk_window_set_child(GTK_WINDOW(window), view);

@@ -8,10 +8,11 @@ answers the same way (bench/bare_bridge.c), alternated in one run:
     peak memory (proportional set size of the UI process and every WebKit
     child).
 A third program, the same bare one with its handler behind the app's relay
-(bench/bare_bridge.c with BARE_RELAY_SCRIPTS), gives what the engine alone
-costs for a bridge that knows which frame posted, the least the app can cost:
-where that is already above a goal, the goal cannot hold here, and the script
-says so.
+(bench/bare_bridge.c with BARE_RELAY_SCRIPTS), answering as the app must (on
+the next turn of the main loop, reading each answer's result), gives what the
+engine alone costs for a bridge that knows which frame posted, the least the
+app can cost: where that is already above a goal, the goal cannot hold here,
+and the script says so.
 The page measures the times itself (service/site/e2e/bridge_bench.js) and
 reports them through the demo service. A program a person runs, not a test.
 Besides the human lines it prints one RESULT line per measure (see bench/run)."""
@@ -142,8 +143,10 @@ def main():
                   f"{floor:.2f} x bare; app/relayed bare {med[('app', kind)] / med[('relay', kind)]:.2f}")
             if floor > limit:
                 print(f"  the goal {limit} x bare cannot hold on this machine: the engine alone, carrying each "
-                      f"post across to a script world that can name the posting frame, already takes {floor:.2f} x")
-                notes[kind] = (f"limit: the bare program behind the app's relay scripts (no checks, no log) takes "
+                      f"post across to a script world that can name the posting frame and answering as the app "
+                      f"must, already takes {floor:.2f} x")
+                notes[kind] = (f"limit: the bare program behind the app's relay scripts, answering on the next turn "
+                               f"and reading each result as the app must (no checks, no log), takes "
                                f"{floor:.2f} x bare; the app takes {med[('app', kind)] / med[('relay', kind)]:.2f} x that")
     for kind, (measure, unit, limit) in goals.items():
         print(result_line(measure, med[("app", kind)], med[("bare", kind)], unit, "<=", limit, notes.get(kind)))

@@ -162,12 +162,12 @@ def main():
     if args.libraries:
         floor = mem["libraries"] / mem["bare"]
         print(f"PSS of the bare program with the app's libraries, reading one value from its page: "
-              f"{mem['libraries']:.0f} MiB, {floor:.2f} x bare; app/that {mem['app'] / mem['libraries']:.2f}")
+              f"{mem['libraries']:.0f} MiB, {floor:.3f} x bare; app/that {mem['app'] / mem['libraries']:.2f}")
         if floor > 1.02:
             print(f"  the goal 1.02 x bare cannot hold: the engine with the libraries the app needs, and the "
-                  f"script context it keeps once a value is read from the page, already take {floor:.2f} x")
+                  f"script context it keeps once a value is read from the page, already take {floor:.3f} x")
             note = (f"limit: the bare program with the app's libraries (libadwaita, libcurl, libmosquitto, "
-                    f"libsecret), reading one value from its page, takes {floor:.2f} x bare; "
+                    f"libsecret), reading one value from its page, takes {floor:.3f} x bare; "
                     f"the app takes {mem['app'] / mem['libraries']:.2f} x that")
         floor = med["libraries"] / med["bare"]
         print(f"start to first page of the bare program with the app's libraries: {med['libraries']:.0f} ms, "

@@ -98,6 +98,22 @@ def one_run(cmd, marker, env, timeout, settle):
     return elapsed, sampler.peak
 
 
+LIBRARIES = ("the bare program with the app's libraries (libadwaita, libcurl, libmosquitto, libsecret), "
+             "reading one value from its page")
+
+
+def libraries_limit(measure, app, bare, libraries, unit, goal, digits, why):
+    """Prints how the bare program with the app's libraries compares; returns
+    the RESULT note when it alone is above the goal, else None."""
+    floor = libraries / bare
+    print(f"{measure}, {LIBRARIES}: {libraries:.0f} {unit}, {floor:.{digits}f} x bare; "
+          f"app/that {app / libraries:.2f}")
+    if floor <= goal:
+        return None
+    print(f"  the goal {goal} x bare cannot hold: {why} {floor:.{digits}f} x")
+    return f"limit: {LIBRARIES}, takes {floor:.{digits}f} x bare; the app takes {app / libraries:.2f} x that"
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--app", required=True)
@@ -160,24 +176,11 @@ def main():
 
     note = start_note = None
     if args.libraries:
-        floor = mem["libraries"] / mem["bare"]
-        print(f"PSS of the bare program with the app's libraries, reading one value from its page: "
-              f"{mem['libraries']:.0f} MiB, {floor:.3f} x bare; app/that {mem['app'] / mem['libraries']:.2f}")
-        if floor > 1.02:
-            print(f"  the goal 1.02 x bare cannot hold: the engine with the libraries the app needs, and the "
-                  f"script context it keeps once a value is read from the page, already take {floor:.3f} x")
-            note = (f"limit: the bare program with the app's libraries (libadwaita, libcurl, libmosquitto, "
-                    f"libsecret), reading one value from its page, takes {floor:.3f} x bare; "
-                    f"the app takes {mem['app'] / mem['libraries']:.2f} x that")
-        floor = med["libraries"] / med["bare"]
-        print(f"start to first page of the bare program with the app's libraries: {med['libraries']:.0f} ms, "
-              f"{floor:.2f} x bare; app/that {med['app'] / med['libraries']:.2f}")
-        if floor > 1.0:
-            print(f"  the goal 1.0 x bare cannot hold: loading and setting up the libraries the app needs already "
-                  f"takes the engine to {floor:.2f} x")
-            start_note = (f"limit: the bare program with the app's libraries (libadwaita, libcurl, libmosquitto, "
-                          f"libsecret), reading one value from its page, takes {floor:.2f} x bare; "
-                          f"the app takes {med['app'] / med['libraries']:.2f} x that")
+        note = libraries_limit("PSS at the first page", mem["app"], mem["bare"], mem["libraries"], "MiB", 1.02, 3,
+                               "the engine with the libraries the app needs, and the script context it keeps once "
+                               "a value is read from the page, already take")
+        start_note = libraries_limit("start to first page", med["app"], med["bare"], med["libraries"], "ms", 1.0, 2,
+                                     "loading and setting up the libraries the app needs already takes the engine to")
     print(result_line("start-up", med["app"], med["bare"], "ms", "<=", 1.0, start_note))
     print(result_line("PSS at first page", mem["app"], mem["bare"], "MiB", "<=", 1.02, note))
     print(result_line("lean PSS", mem["lean"], mem["bare"], "MiB", "<=", 0.7))

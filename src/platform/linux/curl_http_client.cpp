@@ -395,13 +395,15 @@ void CurlHttpClient::cookiesKnown(std::unique_ptr<Transfer> transfer, std::optio
 
 void CurlHttpClient::fail(platform::URLRequest request, platform::Error error,
                           platform::DownloadCompletionHandler completion) {
+    platform::DownloadResponse response;
+    response.request = std::move(request);
+    response.error = std::move(error);
+    complete(std::move(completion), std::move(response));
+}
+
+void CurlHttpClient::complete(platform::DownloadCompletionHandler completion, platform::DownloadResponse record) {
     if (!completion) return;
-    mainQueue_.async([request = std::move(request), error = std::move(error), completion = std::move(completion)] {
-        platform::DownloadResponse response;
-        response.request = request;
-        response.error = error;
-        completion(response);
-    });
+    mainQueue_.async([completion = std::move(completion), record = std::move(record)] { completion(record); });
 }
 
 void CurlHttpClient::addPendingTransfers() {
@@ -509,10 +511,7 @@ void CurlHttpClient::finish(Transfer& transfer, CURLcode result) {
     }
     if (record.error) {
         transfer.file.discard();
-        if (transfer.completion) {
-            mainQueue_.async(
-                [completion = std::move(transfer.completion), record = std::move(record)] { completion(record); });
-        }
+        complete(std::move(transfer.completion), std::move(record));
         reportActivity(true);
         return;
     }
@@ -557,10 +556,7 @@ void CurlHttpClient::stored(Storing& storing) {
             mainQueue_.async([progress = storing.progress] { (*progress)(1.0); });
         }
     }
-    if (storing.completion) {
-        mainQueue_.async(
-            [completion = std::move(storing.completion), record = std::move(record)] { completion(record); });
-    }
+    complete(std::move(storing.completion), std::move(record));
     reportActivity(true);
 }
 

@@ -79,6 +79,8 @@ private:
     static int onProgress(void* transfer, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_off_t);
 
     void fail(platform::URLRequest request, platform::Error error, platform::DownloadCompletionHandler completion);
+    // Hands the record to the completion (if any) on the main queue.
+    void complete(platform::DownloadCompletionHandler completion, platform::DownloadResponse record);
     void start(const platform::URLRequest& request, std::optional<platform::DownloadDestinationCallback> destination,
                platform::DownloadProgressHandler progress, platform::DownloadCompletionHandler completion,
                bool withCookies);

@@ -3,6 +3,9 @@
 //   ?auto=ID[,ID...]  on load, follows the link with each id in turn, half a
 //                     second apart, once per tab; reports "links follow ID"
 //                     before each
+//   ?focus=ID         on load, gives the link with that id the keyboard focus
+//                     and reports "links focused ID", so that a key press
+//                     follows it as the member's own
 (function () {
   'use strict';
 
@@ -25,6 +28,12 @@
   }
 
   window.addEventListener('load', function () {
+    var focus = new URLSearchParams(location.search).get('focus');
+    var focused = focus && document.getElementById(focus);
+    if (focused) {
+      focused.focus();
+      report('focused ' + focus);
+    }
     var auto = new URLSearchParams(location.search).get('auto');
     if (!auto || sessionStorage.getItem('links-auto:' + auto)) return;
     sessionStorage.setItem('links-auto:' + auto, '1');

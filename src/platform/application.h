@@ -32,6 +32,9 @@ public:
     // The URI schemes this desktop mounts or browses as file locations, as it
     // reports them (lower case). The system adds the ones it knows of itself.
     virtual std::vector<std::string> schemesOpenedAsFiles() const = 0;
+    // The name the desktop shows for the application it would open links of
+    // `scheme` with ("Help", "Phone"); absent when it names none.
+    virtual std::optional<std::string> defaultApplicationName(const std::string& scheme) const = 0;
 };
 
 struct SceneSession {

@@ -21,6 +21,12 @@ struct NavigationAction {
     // The page asked for a download (an <a download> link, for example).
     bool shouldPerformDownload = false;
     bool targetIsMainFrame = true;
+    // The member's click or key press is behind the navigation.
+    bool isUserGesture = false;
+    // The address of the document that asked for the navigation, where the
+    // engine names it (a frame's origin, or the page a request says it came
+    // from); absent when the engine does not say, or the page hid it.
+    std::optional<URL> requester;
 };
 
 struct NavigationResponse {

@@ -17,6 +17,7 @@
 #include "platform/view_controller_base.h"
 #include "platform/web_view.h"
 #include "web/cookie_snapshot.h"
+#include "web/hand_off_consent.h"
 #include "web/popup_slot.h"
 
 // The application's only screen: the web view that shows the service, and a
@@ -159,6 +160,8 @@ private:
     void composeUserAgent(const platform::ScriptResult& result);
     void saveToPhotoAlbum(const platform::URL& fileURL);
     void presentShareSheet(const platform::URL& fileURL);
+    void handOffLink(const platform::NavigationAction& navigationAction, hand_off::LinkKind kind,
+                     std::function<void()> handOff);
 
     // The linked-download path, shared by the HTTP client's fetch and the engine's download.
     struct LinkedDownloadEnd;
@@ -183,6 +186,7 @@ private:
     DownloadsInFlight downloads_;
     PopupSlot popupSlot_;
     ImagePickerHandOver pickerHandOver_;
+    hand_off::Questions handOffQuestions_;
     // Set while the main view's page was brought back after its process
     // ended less than a minute ago: a page that ends it again is not reloaded.
     bool reloadedAfterProcessEnd_ = false;

@@ -1,8 +1,14 @@
 #include <array>
+#include <functional>
+#include <memory>
+#include <string>
 #include <string_view>
 
+#include "platform/ascii.h"
 #include "web/hand_off.h"
+#include "web/hand_off_consent.h"
 #include "web/page_scripts.h"
+#include "web/service_origin.h"
 #include "web/view_controller.h"
 
 namespace {
@@ -22,9 +28,14 @@ bool namesHost(std::string_view text, std::string_view host) { return !host.empt
 // action does not carry its body on every engine, so the engine sends it
 // itself, once. Only the linked-file rule decides such an action "download";
 // a page's own download request is an ordinary web-view download.
-bool engineSendsLinkedFile(const platform::NavigationAction& action) {
-    return !action.shouldPerformDownload && action.request.url &&
+bool engineSendsLinkedFile(const platform::NavigationAction& action, hand_off::Requester requester) {
+    return requester == hand_off::Requester::service && !action.shouldPerformDownload && action.request.url &&
            contains(action.request.url->absoluteString(), kFileDownloadWord) && action.request.httpMethod != "GET";
+}
+
+// Who asked, as a diagnostic line may name it: the origin at most.
+std::string askedBy(const platform::NavigationAction& action) {
+    return action.requester ? originDescription(action.requester) : "a frame the engine does not name";
 }
 
 }  // namespace
@@ -56,10 +67,19 @@ void ViewController::decidePolicyForNavigationAction(const std::shared_ptr<platf
         return;
     }
     const std::string& text = url->absoluteString();
+    const auto requester = hand_off::requesterOf(navigationAction.requester, BASE_URL_, context_.settings.cookieDomain);
 
-    if (contains(text, kFileDownloadWord)) {
+    // The app fetches a linked file itself, with the member's cookies, only
+    // for the service's pages: for any other frame that would be a request
+    // the engine refuses to make on its behalf. Those go through the engine
+    // like any navigation.
+    const bool linksAFile = contains(text, kFileDownloadWord);
+    if (linksAFile && requester != hand_off::Requester::service) {
+        log.write("fileDownload left to the engine: asked by " + askedBy(navigationAction));
+    }
+    if (linksAFile && requester == hand_off::Requester::service) {
         if (auto wv = webview_.lock()) wv->evaluateJavaScript(page_scripts::kDownloadStart, nullptr);
-        if (engineSendsLinkedFile(navigationAction)) {
+        if (engineSendsLinkedFile(navigationAction, requester)) {
             decisionHandler(Policy::download, preferences);
             return;
         }
@@ -78,11 +98,13 @@ void ViewController::decidePolicyForNavigationAction(const std::shared_ptr<platf
     for (const auto prefix : kAppLinkPrefixes) {
         if (!text.starts_with(prefix)) continue;
         const std::string fallback = "itms-apps://" + context_.settings.appStorePrimaryHost + kAppStoreAppPath;
-        hand_off::openURL(context, *url, {}, [&context, fallback](bool success) {
-            if (success) return;
-            if (const auto storeURL = platform::URL::fromString(fallback)) {
-                hand_off::openURL(context, *storeURL, {}, nullptr);
-            }
+        handOffLink(navigationAction, hand_off::LinkKind::routedByRule, [&context, link = *url, fallback] {
+            hand_off::openURL(context, link, {}, [&context, fallback](bool success) {
+                if (success) return;
+                if (const auto storeURL = platform::URL::fromString(fallback)) {
+                    hand_off::openURL(context, *storeURL, {}, nullptr);
+                }
+            });
         });
         decisionHandler(Policy::cancel, preferences);
         return;
@@ -94,7 +116,8 @@ void ViewController::decidePolicyForNavigationAction(const std::shared_ptr<platf
             decisionHandler(Policy::allow, preferences);
             return;
         }
-        hand_off::openURL(context, *url, {}, nullptr);
+        handOffLink(navigationAction, hand_off::LinkKind::routedByRule,
+                    [&context, link = *url] { hand_off::openURL(context, link, {}, nullptr); });
         decisionHandler(Policy::cancel, preferences);
         return;
     }
@@ -110,9 +133,39 @@ void ViewController::decidePolicyForNavigationAction(const std::shared_ptr<platf
     }
     // A pop-up that navigates to another app's link closes itself; the main
     // view doing the same leaves an open pop-up alone.
-    popupSlot_.release(webView);
-    hand_off::openURL(context, *url, {}, nullptr);
+    handOffLink(
+        navigationAction, hand_off::LinkKind::other,
+        [weakSelf = weak_from_this(), asking = std::weak_ptr<platform::WebView>(webView), &context, link = *url] {
+            const auto self = weakSelf.lock();
+            if (const auto view = asking.lock(); self && view) self->popupSlot_.release(view);
+            hand_off::openURL(context, link, {}, nullptr);
+        });
     decisionHandler(Policy::cancel, preferences);
+}
+
+// The service's pages hand links off at once; any other frame only as the
+// member lets it (see hand_off::verdict). Refused or waiting for the member,
+// the link is not loaded either.
+void ViewController::handOffLink(const platform::NavigationAction& navigationAction, hand_off::LinkKind kind,
+                                 std::function<void()> handOff) {
+    const auto requester = hand_off::requesterOf(navigationAction.requester, BASE_URL_, context_.settings.cookieDomain);
+    const platform::URL& url = *navigationAction.request.url;
+    switch (hand_off::verdict(requester, navigationAction.isUserGesture, kind)) {
+        case hand_off::Verdict::handOff: handOff(); return;
+        case hand_off::Verdict::refuse:
+            context_.log.write("not handed off: " + platform::asciiLowercased(url.scheme().value_or("")) +
+                               ": asked by " + askedBy(navigationAction) + " without a click or key press");
+            return;
+        case hand_off::Verdict::ask:
+            // Presented before this returns: the controller is there.
+            handOffQuestions_.put(
+                context_, url,
+                [this](std::shared_ptr<platform::PresentableController> question) {
+                    presentViewController(std::move(question), true, nullptr);
+                },
+                std::move(handOff));
+            return;
+    }
 }
 
 void ViewController::decidePolicyForNavigationResponse(const std::shared_ptr<platform::WebView>& /*webView*/,
@@ -131,7 +184,8 @@ void ViewController::navigationActionDidBecomeDownload(const std::shared_ptr<pla
                                                        const platform::NavigationAction& navigationAction,
                                                        const std::shared_ptr<platform::Download>& download) {
     if (!download) return;
-    if (engineSendsLinkedFile(navigationAction)) downloads_.linkedEngineDownloads().add(download);
+    const auto requester = hand_off::requesterOf(navigationAction.requester, BASE_URL_, context_.settings.cookieDomain);
+    if (engineSendsLinkedFile(navigationAction, requester)) downloads_.linkedEngineDownloads().add(download);
     download->setDelegate(weak_from_this());
 }
 

@@ -180,7 +180,11 @@ TEST_F(DownloadsTest, AResponseTheViewCannotShowBecomesATspFileInTheTemporaryDir
 }
 
 TEST_F(DownloadsTest, AMailtoLinkIsHandedToTheDesktopsMailHandler) {
-    launch("/downloads.html?auto=mailto");
+    ChildProcess& app = launch("/downloads.html?auto=mailto");
+    ASSERT_TRUE(pageWasTold("auto mailto")) << app.transcript();
+    // A scripted link whose frame the engine does not name is the member's to allow.
+    std::string transcript;
+    ASSERT_TRUE(actAsPerson("press_buttons.py", {"Open"}, transcript)) << transcript << app.transcript();
     EXPECT_EQ(desktop_.waitForHanded("mailto", kPageTimeout), "mailto:help@example.com?subject=Vantorell\n");
 }
 

@@ -33,6 +33,9 @@ TEST_F(LinksTest, ALinkToANetworkShareIsNeverHandedToTheDesktopsHandler) {
     EXPECT_TRUE(app.waitForLineEqual(Stream::out, "not handed off: smb: opens as a file", kPageTimeout));
     ASSERT_TRUE(service().waitForReport(
         "links", [](std::string_view t) { return t == "follow mailto"; }, kPageTimeout));
+    // A scripted link whose frame the engine does not name is the member's to allow.
+    std::string transcript;
+    ASSERT_TRUE(actAsPerson("press_buttons.py", {"Open"}, transcript)) << transcript << app.transcript();
     // Raw brackets and a bar, as sites write them, still make it a mail link.
     EXPECT_EQ(desktop_.waitForHanded("mailto", kPageTimeout), "mailto:help@example.com?subject=Vantorell[1]|a\n");
     EXPECT_FALSE(fs::exists(desktop_.handed("smb"))) << readFile(desktop_.handed("smb"));
@@ -42,6 +45,83 @@ TEST_F(LinksTest, ALinkToANetworkShareIsNeverHandedToTheDesktopsHandler) {
             EXPECT_EQ(line.find("x.desktop"), std::string::npos) << line;
         }
     }
+}
+
+TEST_F(LinksTest, AForeignFrameThatGoesToAppLinksWithoutAClickHandsNothingOff) {
+    desktop_.registerSchemeHandlers({"tel", "help", "vantorell-test"});
+    std::string error;
+    const auto foreign = DemoService::start(error);
+    ASSERT_TRUE(foreign) << error;
+
+    ChildProcess& app = launchApp(
+        "/e2e/hostile.html?foreign=" + std::to_string(foreign->port()) + "&go=tel,help,custom", {}, &desktop_);
+    ASSERT_TRUE(foreign->waitForReport(
+        "hostile", [](std::string_view t) { return t == "done"; }, kPageTimeout))
+        << app.transcript();
+    // The engine names no frame for these links: the first is put to the
+    // member, named after the desktop's handler; the others are not asked
+    // about while that question is up.
+    EXPECT_TRUE(app.waitForLineEqual(Stream::out, "asking the member before handing off tel:", 0ms));
+    EXPECT_TRUE(app.waitForLineEqual(Stream::out, "not handed off: help: a question is already open", 0ms));
+    EXPECT_TRUE(app.waitForLineEqual(Stream::out, "not handed off: vantorell-test: a question is already open", 0ms));
+    EXPECT_TRUE(app.waitForLine(
+        Stream::out, [](std::string_view l) { return l.find("title:\"Open in Test tel?\"") != l.npos; }, 0ms));
+    std::string transcript;
+    EXPECT_TRUE(actAsPerson("press_buttons.py", {"Cancel"}, transcript)) << transcript;
+    EXPECT_TRUE(app.waitForLineEqual(Stream::out, "the member said Cancel to tel: links", kPageTimeout));
+
+    for (const char* scheme : {"tel", "help", "vantorell-test"}) {
+        EXPECT_FALSE(fs::exists(desktop_.handed(scheme))) << scheme << ": " << readFile(desktop_.handed(scheme));
+    }
+    foreign->process().stop();
+}
+
+TEST_F(LinksTest, AForeignFramesFileDownloadLinkIsFetchedOnceByTheEngineAndNeverByTheApp) {
+    std::string error;
+    const auto foreign = DemoService::start(error);
+    ASSERT_TRUE(foreign) << error;
+    const std::string foreignOrigin = "http://localhost:" + std::to_string(foreign->port());
+
+    // The frame loads the service's link in a child frame, then goes there itself.
+    ChildProcess& app =
+        launchApp("/e2e/hostile.html?foreign=" + std::to_string(foreign->port()) + "&go=frameDownload,download");
+    ASSERT_TRUE(foreign->waitForReport(
+        "hostile", [](std::string_view t) { return t == "go download"; }, kPageTimeout))
+        << app.transcript();
+    // One request per link, the engine's for the frame; the app would fetch each twice.
+    size_t from = 0;
+    for (int n = 0; n < 2; ++n) {
+        const auto echoed = service().waitForReport(
+            "echo", [](std::string_view) { return true; }, kPageTimeout, from);
+        ASSERT_TRUE(echoed) << app.transcript();
+        from = echoed->position + 1;
+    }
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(service().reports("echo").size(), 2u) << service().process().transcript();
+    EXPECT_TRUE(app.waitForLineEqual(Stream::out, "fileDownload left to the engine: asked by " + foreignOrigin, 0ms))
+        << app.transcript();
+    foreign->process().stop();
+}
+
+TEST_F(LinksTest, TheServicesTelLinkIsPutToTheMemberAndItsMailLinkGoesAtOnce) {
+    desktop_.registerSchemeHandlers({"tel", "mailto"});
+    ChildProcess& first = launchApp("/links.html?focus=tel", {}, &desktop_);
+    ASSERT_TRUE(service().waitForReport(
+        "links", [](std::string_view t) { return t == "focused tel"; }, kPageTimeout))
+        << first.transcript();
+    std::string transcript;
+    ASSERT_TRUE(actAsPerson("press_buttons.py", {"key:Return", "Open"}, transcript)) << transcript;
+    EXPECT_TRUE(first.waitForLineEqual(Stream::out, "asking the member before handing off tel:", kPageTimeout));
+    EXPECT_EQ(desktop_.waitForHanded("tel", kPageTimeout), "tel:01012345678\n");
+    first.stop();
+
+    ChildProcess& second = launchApp("/links.html?focus=mailto", {}, &desktop_);
+    const auto focused = service().waitForReport(
+        "links", [](std::string_view t) { return t == "focused mailto"; }, kPageTimeout);
+    ASSERT_TRUE(focused) << second.transcript();
+    ASSERT_TRUE(actAsPerson("press_buttons.py", {"key:Return"}, transcript)) << transcript;
+    EXPECT_EQ(desktop_.waitForHanded("mailto", kPageTimeout), "mailto:help@example.com?subject=Vantorell[1]|a\n");
+    for (const auto& line : second.lines(Stream::out)) EXPECT_FALSE(line.starts_with("asking the member")) << line;
 }
 
 TEST_F(LinksTest, APushLinkToAForeignPageOrAScriptLoadsNothing) {

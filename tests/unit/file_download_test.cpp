@@ -176,6 +176,7 @@ struct LinkedDownload : LaunchedApp {
         device.application().installHandlerForScheme("https");
         action.request.url = platform::URL::fromString("https://m.site.test/fileDownload?id=7");
         action.request.timeoutInterval = 15.0;
+        action.requester = app_test::url(app_test::kServicePage);
         controller->decidePolicyForNavigationAction(
             web, action, {}, [](platform::NavigationActionPolicy, const platform::WebpagePreferences&) {});
         mark();
@@ -276,6 +277,7 @@ TEST(LinkedFileDownload, BothFetchesSendTheRequestAsTheEngineGaveIt) {
     app.device.application().installHandlerForScheme("https");
     platform::NavigationAction action;
     action.request.url = platform::URL::fromString("https://m.site.test/board/fileDownload?id=7");
+    action.requester = app_test::url(app_test::kServicePage);
     action.request.headerFields = {{"Referer", "https://m.site.test/board/7"},
                                    {"Accept-Language", "ko-KR"},
                                    {"X-Requested-With", "com.example.member"}};
@@ -304,6 +306,7 @@ struct EngineLinkedDownload : LaunchedApp {
         device.application().installHandlerForScheme("https");
         action.request.url = platform::URL::fromString("https://m.site.test/report?fileDownload=1");
         action.request.httpMethod = "POST";
+        action.requester = app_test::url(app_test::kServicePage);
         action.request.headerFields = {{"Content-Type", "application/x-www-form-urlencoded"},
                                        {"Origin", "https://m.site.test"}};
         controller->decidePolicyForNavigationAction(

@@ -68,9 +68,11 @@ Decided decide(WithPopup& app, const std::shared_ptr<platform::WebView>& asking,
     return decided;
 }
 
+// A navigation one of the service's pages asks for.
 platform::NavigationAction actionFor(const std::optional<std::string>& text, bool shouldPerformDownload = false,
                                      bool mainFrame = true) {
     platform::NavigationAction action;
+    action.requester = app_test::url(app_test::kServicePage);
     if (text) {
         action.request.url = platform::URL::fromString(*text);
         EXPECT_TRUE(action.request.url) << *text;

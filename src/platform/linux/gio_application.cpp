@@ -63,6 +63,17 @@ std::vector<std::string> GioApplication::schemesOpenedAsFiles() const {
     return schemes;
 }
 
+std::optional<std::string> GioApplication::defaultApplicationName(const std::string& scheme) const {
+    const std::string lowered = platform::asciiLowercased(scheme);
+    if (lowered.empty()) return std::nullopt;
+    const auto handler = GObjectPtr<GAppInfo>::adopt(g_app_info_get_default_for_uri_scheme(lowered.c_str()));
+    if (!handler) return std::nullopt;
+    // Owned by the application info.
+    const char* name = g_app_info_get_display_name(handler.get());
+    if (!name || !*name) return std::nullopt;
+    return std::string(name);
+}
+
 void GioApplication::openURL(const platform::URL& url, const platform::OpenURLOptions& /*options*/,
                              std::function<void(bool)> completionHandler) {
     // The core refuses every file location before asking; this wall stays for

@@ -26,6 +26,8 @@ public:
     // What GIO's virtual file system serves: file and resource alone without
     // GVfs; with it, every remote location the desktop mounts.
     std::vector<std::string> schemesOpenedAsFiles() const override;
+    // The display name of GIO's default handler for the scheme.
+    std::optional<std::string> defaultApplicationName(const std::string& scheme) const override;
 
 private:
     platform::MainQueue& mainQueue_;

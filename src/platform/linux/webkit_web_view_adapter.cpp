@@ -37,6 +37,15 @@ void copyMethodAndHeaders(WebKitURIRequest* request, platform::URLRequest& into)
     while (soup_message_headers_iter_next(&iter, &name, &value)) into.headerFields.emplace_back(name, value);
 }
 
+// WebKitGTK names no source frame on an action; an http(s) request says which
+// document asked for it in its Referer, unless that page hid it.
+std::optional<platform::URL> requesterOf(WebKitURIRequest* request) {
+    SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+    const char* referer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+    if (!referer || !*referer) return std::nullopt;
+    return urlFromEngine(referer);
+}
+
 // Keeps a decision answered "download" until the engine starts its download;
 // as many as a page plausibly starts before any of them begins.
 template <typename Decided>
@@ -309,6 +318,8 @@ bool WebKitWebViewAdapter::decidePolicy(WebKitPolicyDecision* decision, WebKitPo
             WebKitURIRequest* request = webkit_navigation_action_get_request(action);
             navigationAction.request.url = urlFromEngine(webkit_uri_request_get_uri(request));
             copyMethodAndHeaders(request, navigationAction.request);
+            navigationAction.isUserGesture = webkit_navigation_action_is_user_gesture(action);
+            navigationAction.requester = requesterOf(request);
             // WebKitGTK names no target frame and no download attribute on an
             // action: only a new-window action is known not to target the main frame.
             navigationAction.targetIsMainFrame = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION;
@@ -414,7 +425,9 @@ GtkWidget* WebKitWebViewAdapter::createRequested(WebKitNavigationAction* action)
     if (WebKitURIRequest* request = webkit_navigation_action_get_request(action)) {
         navigationAction.request.url = urlFromEngine(webkit_uri_request_get_uri(request));
         copyMethodAndHeaders(request, navigationAction.request);
+        navigationAction.requester = requesterOf(request);
     }
+    navigationAction.isUserGesture = webkit_navigation_action_is_user_gesture(action);
     navigationAction.targetIsMainFrame = false;
     auto configuration = std::make_shared<WebKitNewWindowConfiguration>(webView());
     const auto created =

@@ -33,6 +33,16 @@ void SimApplication::installHandlerForScheme(const std::string& scheme) {
     openableSchemes_.insert(platform::asciiLowercased(scheme));
 }
 
+std::optional<std::string> SimApplication::defaultApplicationName(const std::string& scheme) const {
+    const auto found = applicationNames_.find(platform::asciiLowercased(scheme));
+    if (found == applicationNames_.end()) return std::nullopt;
+    return found->second;
+}
+
+void SimApplication::setDefaultApplicationName(const std::string& scheme, std::string name) {
+    applicationNames_[platform::asciiLowercased(scheme)] = std::move(name);
+}
+
 void SimApplication::installHandlerForURL(const std::string& absoluteString) { openableURLs_.insert(absoluteString); }
 
 }  // namespace sim

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -30,6 +32,7 @@ public:
     void openURL(const platform::URL& url, const platform::OpenURLOptions& options,
                  std::function<void(bool)> completionHandler) override;
     std::vector<std::string> schemesOpenedAsFiles() const override { return fileSchemes_; }
+    std::optional<std::string> defaultApplicationName(const std::string& scheme) const override;
 
     // Some installed application opens every URL of the scheme (compared
     // without regard to case) ...
@@ -41,6 +44,9 @@ public:
     // The schemes the device reports as file locations (a desktop without
     // remote-file support at start).
     void setSchemesOpenedAsFiles(std::vector<std::string> schemes) { fileSchemes_ = std::move(schemes); }
+    // The name the device gives the application that opens the scheme's
+    // links (compared without regard to case); none at start.
+    void setDefaultApplicationName(const std::string& scheme, std::string name);
     // The registration state as the operating system would report it.
     void setRegisteredForRemoteNotifications(bool registered) { registered_ = registered; }
 
@@ -62,6 +68,7 @@ private:
     std::vector<std::string> canOpenURLQueries_;
     std::vector<SimOpenedURL> openedURLs_;
     std::vector<std::string> fileSchemes_ = {"file", "resource"};
+    std::map<std::string, std::string> applicationNames_;
 };
 
 }  // namespace sim

@@ -7,6 +7,7 @@
 
 #include "download_endpoints.h"
 #include "report_line.h"
+#include "slow_endpoint.h"
 #include "upload_endpoint.h"
 #include "static_files.h"
 
@@ -65,6 +66,7 @@ DemoServer::DemoServer(std::filesystem::path root)
     soup_server_add_handler(server_.get(), "/__set-cookie", &DemoServer::onSetCookie, this, nullptr);
     addDownloadEndpoints(server_.get());
     addUploadEndpoint(server_.get());
+    addSlowEndpoint(server_.get());
 }
 
 std::optional<std::uint16_t> DemoServer::listen(std::uint16_t port, std::string& error) {

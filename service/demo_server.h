@@ -15,6 +15,7 @@ namespace demo {
 //   /__report      POST body, or GET ?text=  → stdout line "report: <text>"
 //   /__set-cookie  ?name=N&value=V[&next=/path][&session=1][&httponly=1][&delete=1] → Set-Cookie
 //                  (path=/, far expiry unless session or delete), 302 to next or "/"
+//   /__slow        ?ms=N[&to=/path] → 302 to the path after N ms (see slow_endpoint.h)
 class DemoServer {
 public:
     explicit DemoServer(std::filesystem::path root);

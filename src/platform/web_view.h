@@ -85,7 +85,11 @@ public:
     virtual void evaluateJavaScript(const std::string& script, JavaScriptCompletion completion) = 0;
     virtual void setCustomUserAgent(const std::string& userAgent) = 0;
     virtual void reload() = 0;
-    // The URL of the page the view shows now (absent before the first commit).
+    // The URL of the page the view has committed: the document on screen, in
+    // which scripts run. A load that has started but not committed yet does
+    // not change it, nor does one that fails before committing; a
+    // same-document change (pushState, a fragment) may. Absent before the
+    // first commit.
     virtual std::optional<URL> url() const = 0;
     // Delegates are held weakly, as the engine holds them.
     virtual void setNavigationDelegate(std::weak_ptr<NavigationDelegate> delegate) = 0;

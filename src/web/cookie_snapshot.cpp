@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "web/page_scripts.h"
+#include "web/service_origin.h"
 #include "web/script_string.h"
 
 namespace {
@@ -29,7 +30,16 @@ std::string restoreScript(const std::string& snapshot) {
 
 }  // namespace
 
-void CookieSnapshot::pageFinished(platform::Context& context, const std::shared_ptr<platform::WebView>& webView) {
+void CookieSnapshot::pageFinished(platform::Context& context, const std::shared_ptr<platform::WebView>& webView,
+                                  const std::string& baseURL) {
+    const std::string& cookieDomain = context.settings.cookieDomain;
+    const auto page = webView->url();
+    if (!isServiceURL(page, baseURL, cookieDomain)) {
+        context.log.write(
+            std::string(isFirstLoad_ ? "cookie snapshot not restored into " : "cookie snapshot not taken from ") +
+            originDescription(page));
+        return;
+    }
     if (isFirstLoad_) {
         isFirstLoad_ = false;
         if (const auto snapshot = context.keychain.read(kCookieSnapshotKey)) {
@@ -46,9 +56,20 @@ void CookieSnapshot::pageFinished(platform::Context& context, const std::shared_
         }
         return;
     }
-    webView->evaluateJavaScript(page_scripts::kCookieCapture, [&context](const platform::ScriptResult& result,
-                                                                         const std::optional<platform::Error>&) {
-        context.log.write("cookie get Log : ");
-        if (result && result->is_string()) context.keychain.write(kCookieSnapshotKey, result->get<std::string>());
-    });
+    std::weak_ptr<platform::WebView> weakView = webView;
+    webView->evaluateJavaScript(
+        page_scripts::kCookieCapture,
+        [&context, weakView, baseURL](const platform::ScriptResult& result, const std::optional<platform::Error>&) {
+            context.log.write("cookie get Log : ");
+            if (!result || !result->is_string()) return;
+            // The text comes back later than it was asked for: a page of another
+            // site committed meanwhile may be the one that answered.
+            const auto view = weakView.lock();
+            const auto now = view ? view->url() : std::nullopt;
+            if (!isServiceURL(now, baseURL, context.settings.cookieDomain)) {
+                context.log.write("cookie snapshot not taken from " + originDescription(now));
+                return;
+            }
+            context.keychain.write(kCookieSnapshotKey, result->get<std::string>());
+        });
 }

@@ -67,6 +67,6 @@ void ViewController::didFailNavigation(const std::shared_ptr<platform::WebView>&
 void ViewController::didFinishNavigation(const std::shared_ptr<platform::WebView>& webView,
                                          const platform::Navigation& /*navigation*/) {
     refreshMemberCookie();
-    cookieSnapshot_.pageFinished(context_, webView);
+    cookieSnapshot_.pageFinished(context_, webView, BASE_URL_);
     context_.log.write("webView didFinish");
 }

@@ -26,12 +26,13 @@ constexpr const char* kCapture = "document.cookie";
 constexpr const char* kMemberSetLine = "@@@ PHPSESSID  저장~~: ";
 const std::string kMemberScript = "document.cookie='MemberID=m-1;path=/;domain=.vantorell.kr;'";
 
-// A launch keeping a cookie snapshot and a member ID from before, its launch-time work all completed.
+// A launch keeping a cookie snapshot and a member ID from before, its launch-time work all completed,
+// showing the service's page.
 app_test::Launch keeping(std::optional<std::string> snapshot, bool memberID = false) {
     sim::SimPersistentState state;
     if (snapshot) state.keychain[kSnapshotKey] = *snapshot;
     if (memberID) state.keychain["MemberID"] = "m-1";
-    return {.settle = Settle::scripts, .state = std::move(state)};
+    return {.settle = Settle::scripts, .state = std::move(state), .page = app_test::kServicePage};
 }
 
 Writes snapshotWrites(SimDevice& device) {
@@ -222,6 +223,7 @@ TEST(PageFinish, PopUpFinishWorksInThePopUpWhileTheRefreshStaysInTheMainWebView)
     auto& main = *app.web;
     auto popup = std::make_shared<SimWebView>(app.device.mainQueue());
     popup->setNavigationDelegate(app.device.controller());
+    popup->setCurrentURL(app_test::url("https://shop.vantorell.kr/popup"));
 
     // The pop-up finishing first gets the restore and the reload; the main web
     // view gets only the refresh.
@@ -261,6 +263,81 @@ TEST(PageFinish, NoCookieTextReachesTheLog) {
 
     ASSERT_EQ(app.device.keychain().values().at(kSnapshotKey), "SID=PAGE-SECRET");
     for (const auto& line : app.device.log().lines()) EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
+}
+
+}  // namespace
+
+namespace {
+
+// Another site's page that finishes in the app's view: the service's text is
+// not restored into it (and its restore waits for the service's first page),
+// and its own text is never kept.
+TEST(PageFinish, AnotherSitesPageNeitherReceivesTheSnapshotNorUsesItUpNorHasItsTextKept) {
+    const struct {
+        const char* what;
+        std::optional<std::string> page;
+        const char* origin;
+    } cases[] = {
+        {"another site", "https://evil.example/fixate", "https://evil.example:443"},
+        {"a lookalike host", "https://m.vantorell.kr.evil.example/", "https://m.vantorell.kr.evil.example:443"},
+        {"a blank page", "about:blank", "about:"},
+        {"nothing committed", std::nullopt, "no page"},
+    };
+    const std::string restore = "document.cookie='SID=SNAP-SECRET';";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LaunchedApp app(keeping("SID=SNAP-SECRET"));
+        auto& web = *app.web;
+        const auto foreignPage = c.page ? platform::URL::fromString(*c.page) : std::nullopt;
+        web.setCurrentURL(foreignPage);
+
+        web.finishNavigation();
+        web.finishNavigation();
+        EXPECT_EQ(app.scripts(), (Lines{kReadBack, kReadBack}));
+        const std::string notRestored = std::string("cookie snapshot not restored into ") + c.origin;
+        EXPECT_EQ(app.lines(), (Lines{notRestored, "webView didFinish", notRestored, "webView didFinish"}));
+        EXPECT_TRUE(app.controller->isFirstLoad());
+        resolveEverything(app.device, web);
+        EXPECT_EQ(web.reloadCount(), 0);
+
+        // The service's first page gets it.
+        web.setCurrentURL(app_test::url(app_test::kServicePage));
+        app.mark();
+        web.finishNavigation();
+        EXPECT_EQ(app.scripts(), (Lines{kReadBack, restore}));
+        EXPECT_FALSE(app.controller->isFirstLoad());
+        resolveEverything(app.device, web);
+        EXPECT_EQ(web.reloadCount(), 1);
+
+        // Later, the other site's text is not kept.
+        web.setCurrentURL(foreignPage);
+        app.mark();
+        web.finishNavigation();
+        EXPECT_EQ(app.scripts(), Lines{kReadBack});
+        EXPECT_EQ(app.lines(), (Lines{std::string("cookie snapshot not taken from ") + c.origin, "webView didFinish"}));
+        resolveEverything(app.device, web);
+        EXPECT_TRUE(snapshotWrites(app.device).empty());
+        EXPECT_EQ(app.device.keychain().values().at(kSnapshotKey), "SID=SNAP-SECRET");
+    }
+}
+
+// The text is read later than it is asked for: when another site's page has
+// committed meanwhile, it may be that page's text, and it is not kept.
+TEST(PageFinish, ACaptureAnsweredAfterAnotherSiteCommittedIsNotKept) {
+    LaunchedApp app(keeping(std::nullopt));
+    auto& web = *app.web;
+    web.finishNavigation();
+    resolveEverything(app.device, web);
+
+    web.finishNavigation();
+    const auto capture = web.findPendingScript(kCapture);
+    ASSERT_TRUE(capture);
+    web.setCurrentURL(app_test::url("https://evil.example/"));
+    app.mark();
+    web.resolveScript(*capture, nlohmann::json("fixated=EVIL42"));
+    app.device.mainQueue().runUntilIdle();
+    EXPECT_EQ(app.lines(), (Lines{"cookie get Log : ", "cookie snapshot not taken from https://evil.example:443"}));
+    EXPECT_TRUE(snapshotWrites(app.device).empty());
 }
 
 }  // namespace

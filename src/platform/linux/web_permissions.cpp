@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/linux/engine_url.h"
 #include "web/service_origin.h"
 
 namespace linuxrt {
@@ -33,16 +32,16 @@ WebPermissions::WebPermissions(GtkApplication* application, KeyFileUserDefaults&
 // Questions still open are taken down and their requests denied.
 WebPermissions::~WebPermissions() = default;
 
-std::vector<SignalConnection> WebPermissions::watch(WebKitWebView* view) {
+std::vector<SignalConnection> WebPermissions::watch(WebKitWebView* view, const WebKitCommittedPage& page) {
     watchContext(webkit_web_view_get_context(view));
     std::vector<SignalConnection> connections;
     connections.push_back(connectSignal<gboolean(WebKitWebView*, WebKitPermissionRequest*)>(
-        view, "permission-request", FALSE, [this](WebKitWebView* asking, WebKitPermissionRequest* request) {
-            return permissionRequested(asking, request);
+        view, "permission-request", FALSE, [this, &page](WebKitWebView* asking, WebKitPermissionRequest* request) {
+            return permissionRequested(asking, page.url(), request);
         }));
     connections.push_back(connectSignal<gboolean(WebKitWebView*, WebKitNotification*)>(
-        view, "show-notification", FALSE, [this](WebKitWebView* showing, WebKitNotification* notification) {
-            return showNotification(showing, notification);
+        view, "show-notification", FALSE, [this, &page](WebKitWebView* showing, WebKitNotification* notification) {
+            return showNotification(showing, page.url(), notification);
         }));
     return connections;
 }
@@ -56,17 +55,13 @@ void WebPermissions::remember(PermissionKind kind, PermissionAnswer answer) {
     if (kind == PermissionKind::notifications) initializeNotificationPermissions();
 }
 
-std::optional<platform::URL> WebPermissions::pageOrigin(WebKitWebView* view) const {
-    return urlFromEngine(webkit_web_view_get_uri(view));
-}
-
-bool WebPermissions::permissionRequested(WebKitWebView* view, WebKitPermissionRequest* request) {
+bool WebPermissions::permissionRequested(WebKitWebView* view, const std::optional<platform::URL>& origin,
+                                         WebKitPermissionRequest* request) {
     const RequestedKinds requested = requestedKinds(request);
     // Requests the app has no kind for (pointer lock, the names of media
     // devices, ...) keep the engine's own answer.
     if (!requested.known) return false;
     auto pending = std::make_unique<PendingPermissionRequest>(request);
-    const auto origin = pageOrigin(view);
     const auto verdict = decidePermission(
         origin, requested.kinds, [this](PermissionKind kind) { return remembered(kind); }, settings_.baseURL,
         settings_.cookieDomain);
@@ -156,8 +151,8 @@ void WebPermissions::initializeNotificationPermissions() {
     }
 }
 
-bool WebPermissions::showNotification(WebKitWebView* view, WebKitNotification* notification) {
-    const auto origin = pageOrigin(view);
+bool WebPermissions::showNotification(WebKitWebView* view, const std::optional<platform::URL>& origin,
+                                      WebKitNotification* notification) {
     const PermissionKind kinds[] = {PermissionKind::notifications};
     const auto verdict = decidePermission(
         origin, kinds, [this](PermissionKind kind) { return remembered(kind); }, settings_.baseURL,

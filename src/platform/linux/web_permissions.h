@@ -17,6 +17,7 @@
 #include "platform/linux/permission_question.h"
 #include "platform/linux/signal_connection.h"
 #include "platform/linux/web_notifications.h"
+#include "platform/linux/webkit_committed_page.h"
 #include "platform/linux/webkit_permission_request.h"
 #include "web/permission_rule.h"
 
@@ -28,10 +29,11 @@ namespace linuxrt {
 // the question when the rule says so, remembers the answer and gives it to
 // the engine.
 //
-// The engine names no frame on a request: the page the view shows is taken
-// as the one asking. A foreign frame gets no further with that: the engine
-// itself refuses notifications to frames of another origin, and location,
-// camera and microphone unless the page's own iframe delegates them.
+// The engine names no frame on a request: the page the view has committed is
+// taken as the one asking (never a load still on its way). A foreign frame
+// gets no further with that: the engine itself refuses notifications to
+// frames of another origin, and location, camera and microphone unless the
+// page's own iframe delegates them.
 class WebPermissions {
 public:
     WebPermissions(GtkApplication* application, KeyFileUserDefaults& defaults, const platform::Settings& settings,
@@ -40,9 +42,10 @@ public:
     WebPermissions(const WebPermissions&) = delete;
     WebPermissions& operator=(const WebPermissions&) = delete;
 
-    // Takes the view's requests and notifications; the connections go with
-    // whoever keeps them (the view's adapter).
-    [[nodiscard]] std::vector<SignalConnection> watch(WebKitWebView* view);
+    // Takes the view's requests and notifications, made by the page `page`
+    // names; the connections go with whoever keeps them (the view's adapter,
+    // which keeps `page` longer).
+    [[nodiscard]] std::vector<SignalConnection> watch(WebKitWebView* view, const WebKitCommittedPage& page);
 
     PermissionAnswer remembered(PermissionKind kind) const;
     // The member's answer for next time, from a question or from Preferences.
@@ -54,14 +57,15 @@ private:
         std::vector<std::unique_ptr<PendingPermissionRequest>> waiting;
     };
 
-    bool permissionRequested(WebKitWebView* view, WebKitPermissionRequest* request);
-    bool showNotification(WebKitWebView* view, WebKitNotification* notification);
+    bool permissionRequested(WebKitWebView* view, const std::optional<platform::URL>& origin,
+                             WebKitPermissionRequest* request);
+    bool showNotification(WebKitWebView* view, const std::optional<platform::URL>& origin,
+                          WebKitNotification* notification);
     void ask(WebKitWebView* view, const std::optional<platform::URL>& origin, const std::vector<PermissionKind>& kinds,
              std::unique_ptr<PendingPermissionRequest> request);
     void answered(Question* question, std::optional<bool> allowed);
     void watchContext(WebKitWebContext* context);
     void initializeNotificationPermissions();
-    std::optional<platform::URL> pageOrigin(WebKitWebView* view) const;
 
     GtkApplication* application_;  // the run's, which outlives every object of it
     KeyFileUserDefaults& defaults_;

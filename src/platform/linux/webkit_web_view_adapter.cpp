@@ -136,6 +136,7 @@ WebKitWebViewAdapter::WebKitWebViewAdapter(WebKitWebView* view, GObjectPtr<GtkWi
       configuration_(view),
       // The scroll view belongs to this adapter: it cannot outlive it.
       scrollView_(GTK_WIDGET(view), [this] { return std::static_pointer_cast<platform::View>(self()); }),
+      committedPage_(view),
       loadTimeout_(view) {}
 
 WebKitWebViewAdapter::~WebKitWebViewAdapter() = default;
@@ -153,7 +154,9 @@ platform::NavigationDelegate& WebKitWebViewAdapter::navigationDelegate(
 void WebKitWebViewAdapter::connectSignals(WebPermissions* permissions) {
     gpointer view = webView();
     if (permissions) {
-        for (auto& connection : permissions->watch(webView())) connections_.push_back(std::move(connection));
+        for (auto& connection : permissions->watch(webView(), committedPage_)) {
+            connections_.push_back(std::move(connection));
+        }
     }
     connections_.push_back(connectSignal<void(WebKitWebView*, WebKitLoadEvent)>(
         view, "load-changed", [this](WebKitWebView*, WebKitLoadEvent event) { loadChanged(event); }));
@@ -252,9 +255,7 @@ void WebKitWebViewAdapter::reload() {
     webkit_web_view_reload(webView());
 }
 
-std::optional<platform::URL> WebKitWebViewAdapter::url() const {
-    return urlFromEngine(webkit_web_view_get_uri(webView()));
-}
+std::optional<platform::URL> WebKitWebViewAdapter::url() const { return committedPage_.url(); }
 
 void WebKitWebViewAdapter::setAllowsBackForwardNavigationGestures(bool allows) {
     webkit_settings_set_enable_back_forward_navigation_gestures(webkit_web_view_get_settings(webView()), allows);
@@ -269,7 +270,10 @@ void WebKitWebViewAdapter::loadChanged(WebKitLoadEvent event) {
             loadTimeout_.loadStarted();
             break;
         case WEBKIT_LOAD_REDIRECTED: break;
-        case WEBKIT_LOAD_COMMITTED: loadTimeout_.loadCommitted(); break;
+        case WEBKIT_LOAD_COMMITTED:
+            committedPage_.loadCommitted();
+            loadTimeout_.loadCommitted();
+            break;
         case WEBKIT_LOAD_FINISHED: {
             loadTimeout_.loadEnded();
             // WebKit ends a failed load with FINISHED too; the failure was its end.

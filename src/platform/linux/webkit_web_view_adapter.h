@@ -14,6 +14,7 @@
 #include "platform/linux/gtk_widget_view.h"
 #include "platform/linux/load_error_recovery.h"
 #include "platform/linux/signal_connection.h"
+#include "platform/linux/webkit_committed_page.h"
 #include "platform/linux/webkit_image_file_chooser.h"
 #include "platform/linux/webkit_load_timeout.h"
 #include "platform/linux/webkit_posted_action_download.h"
@@ -82,6 +83,8 @@ private:
     GObjectPtr<WebKitWebView> view_;
     WebKitWebViewConfigurationAdapter configuration_;
     WebKitScrollView scrollView_;
+    // Before the connections below, which may read it.
+    WebKitCommittedPage committedPage_;
     WebKitLoadTimeout loadTimeout_;
     std::weak_ptr<platform::NavigationDelegate> navigationDelegate_;
     std::weak_ptr<platform::UIDelegate> uiDelegate_;

@@ -17,6 +17,8 @@ SimWebView::SimWebView(platform::MainQueue& mainQueue, std::shared_ptr<SimWebVie
 void SimWebView::loadRequest(const platform::URLRequest& request) {
     journal_->push_back("loadRequest(" + (request.url ? request.url->absoluteString() : std::string()) + ")");
     loadedRequests_.push_back(request);
+    // The page stays until the engine commits the new one.
+    pendingURL_ = request.url;
 }
 
 void SimWebView::evaluateJavaScript(const std::string& script, platform::JavaScriptCompletion completion) {

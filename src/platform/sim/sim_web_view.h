@@ -42,8 +42,10 @@ public:
     void setCustomUserAgent(const std::string& userAgent) override;
     void reload() override;
     std::optional<platform::URL> url() const override { return currentURL_; }
-    // The page the engine shows now, as a test sets it.
+    // The committed page, as a test sets it.
     void setCurrentURL(std::optional<platform::URL> url) { currentURL_ = std::move(url); }
+    // The load asked for last (loadRequest), until it commits or fails.
+    const std::optional<platform::URL>& pendingURL() const { return pendingURL_; }
     void setNavigationDelegate(std::weak_ptr<platform::NavigationDelegate> delegate) override;
     void setUIDelegate(std::weak_ptr<platform::UIDelegate> delegate) override;
     void setAllowsBackForwardNavigationGestures(bool allows) override;
@@ -86,8 +88,11 @@ public:
                                            const std::shared_ptr<platform::Download>& download);
     void navigationResponseDidBecomeDownload(const platform::NavigationResponse& response,
                                              const std::shared_ptr<platform::Download>& download);
+    // The pending load commits: its page becomes the view's url().
+    void commitNavigation();
     void finishNavigation();
     void failNavigation(const platform::Error& error);
+    // The pending load, if any, ends before committing: url() stays as it was.
     void failProvisionalNavigation(const platform::Error& error);
     void webContentProcessDidTerminate();
 
@@ -119,6 +124,7 @@ private:
     std::optional<std::string> customUserAgent_;
     int reloadCount_ = 0;
     std::optional<platform::URL> currentURL_;
+    std::optional<platform::URL> pendingURL_;
     std::optional<bool> allowsBackForwardGestures_;
     std::optional<bool> scalesLargeContentImage_;
     std::weak_ptr<platform::NavigationDelegate> navigationDelegate_;

@@ -1,4 +1,5 @@
 #include <stdexcept>
+#include <utility>
 
 #include "platform/sim/sim_web_view.h"
 
@@ -67,6 +68,11 @@ void SimWebView::navigationResponseDidBecomeDownload(const platform::NavigationR
     }
 }
 
+void SimWebView::commitNavigation() {
+    if (!pendingURL_) throw std::logic_error("commitNavigation: no load is pending");
+    currentURL_ = std::exchange(pendingURL_, std::nullopt);
+}
+
 void SimWebView::finishNavigation() {
     if (auto delegate = navigationDelegate()) delegate->didFinishNavigation(self(), nextNavigation());
 }
@@ -80,6 +86,7 @@ void SimWebView::webContentProcessDidTerminate() {
 }
 
 void SimWebView::failProvisionalNavigation(const platform::Error& error) {
+    pendingURL_.reset();
     if (auto delegate = navigationDelegate()) delegate->didFailProvisionalNavigation(self(), nextNavigation(), error);
 }
 

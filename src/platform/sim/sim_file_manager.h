@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,12 @@ public:
         return true;
     }
 
+    // Unknown unless a test sets it; the same for every folder.
+    std::optional<std::uint64_t> freeBytes(const std::string& folder) override {
+        freeBytesAsked_.push_back(folder);
+        return freeBytes_;
+    }
+
     struct Write {
         std::string path;
         bool atomically;
@@ -27,11 +35,15 @@ public:
     const std::vector<Write>& writes() const { return writes_; }
     const std::map<std::string, std::vector<unsigned char>>& files() const { return files_; }
     void setFailWrites(bool fail) { failWrites_ = fail; }
+    void setFreeBytes(std::optional<std::uint64_t> bytes) { freeBytes_ = bytes; }
+    const std::vector<std::string>& freeBytesAsked() const { return freeBytesAsked_; }
 
 private:
     std::vector<Write> writes_;
     std::map<std::string, std::vector<unsigned char>> files_;
     bool failWrites_ = false;
+    std::optional<std::uint64_t> freeBytes_;
+    std::vector<std::string> freeBytesAsked_;
 };
 
 }  // namespace sim

@@ -278,6 +278,24 @@ TEST(LinkedFileDownload, MediaNameGoesToTheAlbumOnly) {
     EXPECT_TRUE(app.shareSheets().empty());
 }
 
+// The user's folders are no part of a file's name: a home named "tsmith"
+// (the marker "ts") or a folder "photos" sends nothing to the album.
+TEST(LinkedFileDownload, MarkersInTheDocumentsFoldersPathSendNothingToTheAlbum) {
+    LinkedDownload app;
+    app.device.fileManager().setDocumentsPath("/home/tsmith/photos.mp4/Documents/");
+    finishLatest(app, platform::HTTPURLResponse{.suggestedFilename = "notes.pdf"});
+    finishLatest(app, platform::HTTPURLResponse{.statusCode = 200});
+    app.controller->downloadNamedFile("report.pdf", kFileURL);
+    finishLatest(app);
+
+    EXPECT_TRUE(app.device.photoAlbum().checkedVideos().empty());
+    EXPECT_TRUE(app.device.photoAlbum().savedImages().empty());
+    const auto sheets = app.shareSheets();
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(sheets[0]->activityItems().at(0).path(), "/home/tsmith/photos.mp4/Documents/notes.pdf");
+    EXPECT_EQ(sheets[1]->activityItems().at(0).path(), "/home/tsmith/photos.mp4/Documents/report.pdf");
+}
+
 TEST(LinkedFileDownload, FailureLogsItsEndAtOnceAndTheScriptOutcomeLater) {
     LinkedDownload app;
     finishLatest(app);

@@ -13,7 +13,7 @@ namespace sim {
 // A file system kept in memory: paths to contents.
 class SimFileManager final : public platform::FileManager {
 public:
-    platform::URL documentsDirectory() override { return platform::URL::fileURLWithPath("/sim/Documents/"); }
+    platform::URL documentsDirectory() override { return platform::URL::fileURLWithPath(documentsPath_); }
     std::string temporaryDirectory() override { return "/sim/tmp/"; }
     bool writeData(const std::vector<unsigned char>& data, const std::string& path, bool atomically) override {
         writes_.push_back({path, atomically});
@@ -36,6 +36,7 @@ public:
     const std::map<std::string, std::vector<unsigned char>>& files() const { return files_; }
     void setFailWrites(bool fail) { failWrites_ = fail; }
     void setFreeBytes(std::optional<std::uint64_t> bytes) { freeBytes_ = bytes; }
+    void setDocumentsPath(std::string path) { documentsPath_ = std::move(path); }
     const std::vector<std::string>& freeBytesAsked() const { return freeBytesAsked_; }
 
 private:
@@ -43,6 +44,7 @@ private:
     std::map<std::string, std::vector<unsigned char>> files_;
     bool failWrites_ = false;
     std::optional<std::uint64_t> freeBytes_;
+    std::string documentsPath_ = "/sim/Documents/";
     std::vector<std::string> freeBytesAsked_;
 };
 

@@ -220,6 +220,30 @@ TEST_F(DownloadsTest, ADownloadFileLargerThanTheDiskIsRefusedAndThePageTold) {
     EXPECT_EQ(namesIn(documents()), std::vector<std::string>{});
 }
 
+// The engine's own downloads are held to the same limit: no destination is
+// given, so nothing is written, and the one line says why.
+TEST_F(DownloadsTest, AnEngineDownloadLargerThanTheDiskIsRefusedBeforeAnythingIsWritten) {
+    std::string error;
+    auto foreign = DemoService::start(error);
+    ASSERT_TRUE(foreign) << error;
+    ChildProcess& app = launch("/e2e/frame_attachment.html?port=" + std::to_string(foreign->port()) +
+                               "&name=huge.bin&size=4611686018427387904");
+    EXPECT_TRUE(app.waitForLine(
+        Stream::out,
+        [](std::string_view line) {
+            return line.starts_with("download refused: the file's 4611686018427387904 bytes");
+        },
+        kPageTimeout))
+        << app.transcript();
+    std::this_thread::sleep_for(1s);
+    for (const auto& line : app.lines(Stream::out)) {
+        EXPECT_FALSE(line.starts_with("download! ") || line.starts_with("download error ") || line == "download finish")
+            << line;
+    }
+    for (const auto& name : namesIn(temporary())) EXPECT_FALSE(name.starts_with("tsp_")) << name;
+    foreign->process().stop();
+}
+
 TEST_F(DownloadsTest, AMailtoLinkIsHandedToTheDesktopsMailHandler) {
     launch("/downloads.html?auto=mailto");
     EXPECT_EQ(desktop_.waitForHanded("mailto", kPageTimeout), "mailto:help@example.com?subject=Vantorell\n");

@@ -32,6 +32,13 @@ std::optional<guint64> number(const char* text) {
     return value;
 }
 
+// A 2x2 PNG, for a download whose bytes must decode as an image whatever it is named.
+constexpr unsigned char kImage[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00,
+    0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00, 0xfd, 0xd4, 0x9a, 0x73, 0x00, 0x00, 0x00, 0x11, 0x49,
+    0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x44, 0x0c, 0x60, 0xf2, 0x3f, 0x00, 0x1b, 0xf2, 0x03,
+    0xfd, 0xf3, 0xe7, 0x4b, 0xb1, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+
 const std::vector<char>& filler() {
     static const std::vector<char> chunk = [] {
         std::vector<char> bytes(kChunkBytes);
@@ -104,7 +111,8 @@ void onDownload(SoupServer*, SoupServerMessage* msg, const char*, GHashTable* qu
         logRequest(msg, SOUP_STATUS_FORBIDDEN);
         return;
     }
-    const auto size = number(queryValue(query, "size"));
+    const bool image = queryValue(query, "image") != nullptr;
+    const auto size = image ? std::optional<guint64>(sizeof kImage) : number(queryValue(query, "size"));
     if (!size) {
         plain(msg, SOUP_STATUS_BAD_REQUEST, "expected ?size=N\n");
         logRequest(msg, SOUP_STATUS_BAD_REQUEST);
@@ -123,6 +131,11 @@ void onDownload(SoupServer*, SoupServerMessage* msg, const char*, GHashTable* qu
     soup_message_headers_set_encoding(headers, SOUP_ENCODING_CONTENT_LENGTH);
     soup_message_headers_set_content_length(headers, static_cast<goffset>(*size));
     soup_server_message_set_status(msg, SOUP_STATUS_OK, nullptr);
+    if (image) {
+        soup_message_body_append(soup_server_message_get_response_body(msg), SOUP_MEMORY_STATIC, kImage, sizeof kImage);
+        logRequest(msg, SOUP_STATUS_OK);
+        return;
+    }
 
     auto* stream = new Stream{*size, 0, number(queryValue(query, "drop"))};
     soup_message_body_set_accumulate(soup_server_message_get_response_body(msg), FALSE);

@@ -10,6 +10,7 @@ namespace demo {
 //       &disposition=TEXT     Content-Disposition, as given
 //       &name=FILE            shorthand for disposition=attachment; filename="FILE"
 //       &drop=M               announce N bytes, then drop the connection after M
+//   /__download?image=1   a small PNG instead (no size), with the same options
 //       &status=S             answer S with a short body instead
 //       &require-cookie=NAME  answer 403 unless the request sends a cookie NAME
 //   /__redirect?to=TARGET  302 to TARGET, a path on this server or a file: URL

@@ -1,4 +1,5 @@
 #include "files/download_file_name.h"
+#include "files/download_space.h"
 #include "web/view_controller.h"
 
 namespace {
@@ -11,7 +12,7 @@ void ViewController::decideDestinationUsingResponse(
     const std::shared_ptr<platform::Download>& download, const platform::URLResponse& response,
     const std::string& suggestedFilename, std::function<void(std::optional<platform::URL>)> completionHandler) {
     if (auto* linked = downloads_.linkedEngineDownloads().find(download)) {
-        completionHandler(decideLinkedEngineDestination(*linked, response, suggestedFilename));
+        completionHandler(decideLinkedEngineDestination(download, *linked, response, suggestedFilename));
         return;
     }
     auto fileName = download_file_name::lastComponent(suggestedFilename);
@@ -23,7 +24,16 @@ void ViewController::decideDestinationUsingResponse(
     // The separator is added even after a directory path that ends with one.
     const std::string path = context_.fileManager.temporaryDirectory() + "/" + "tsp_" +
                              std::to_string(context_.random.uniform(999)) + *fileName;
-    completionHandler(downloads_.chooseWebViewDestination(platform::URL::fileURLWithPath(path)));
+    const auto destination = platform::URL::fileURLWithPath(path);
+    // Refused, the engine drops the download; the failure it reports then is
+    // the app's own doing and goes unlogged.
+    if (!hasRoomFor(response.headerFields, destination)) {
+        downloads_.refuseWebViewDownload(download);
+        completionHandler(std::nullopt);
+        return;
+    }
+    download->setKeepFreeBytes(download_space::kFixedMarginBytes);
+    completionHandler(downloads_.chooseWebViewDestination(destination, *fileName));
     context_.log.write("download! " + path);
 }
 
@@ -32,6 +42,7 @@ void ViewController::downloadDidFinish(const std::shared_ptr<platform::Download>
         linkedEngineDownloadEnded(*linked, std::nullopt);
         return;
     }
+    if (downloads_.isRefusedWebViewDownload(download)) return;
     handOffWebViewDownload();
 }
 
@@ -42,5 +53,6 @@ void ViewController::didFailWithError(const std::shared_ptr<platform::Download>&
         linkedEngineDownloadEnded(*linked, error);
         return;
     }
+    if (downloads_.isRefusedWebViewDownload(download)) return;
     context_.log.write("download error " + error.localizedDescription());
 }

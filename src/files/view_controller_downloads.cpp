@@ -2,6 +2,7 @@
 #include <strings.h>
 
 #include "files/download_file_name.h"
+#include "files/download_space.h"
 #include "files/media_markers.h"
 #include "web/page_scripts.h"
 #include "web/view_controller.h"
@@ -11,14 +12,6 @@ namespace {
 constexpr const char* kFailedLine = "파일다운로드 실패";
 constexpr const char* kEndedLine = "파일다운로드 완료";
 constexpr const char* kRefusedNameLine = "download refused: the name gives no usable file name";
-
-// Every HTTP-client download goes into the documents directory under one
-// name, replacing a file already there, wherever the client held it first.
-platform::DownloadDestinationCallback toDestination(platform::URL destination) {
-    return [destination = std::move(destination)](const platform::URL&, const platform::HTTPURLResponse&) {
-        return platform::DownloadDestination{destination, true, true};
-    };
-}
 
 // Whole percents, truncated; a report outside 0..1 is held to it.
 std::string progressPercent(double fractionCompleted) {
@@ -60,6 +53,30 @@ std::string printedHeaders(const std::optional<HeaderFields>& headerFields) {
 
 }  // namespace
 
+bool ViewController::hasRoomFor(const HeaderFields& headerFields, const platform::URL& destination) {
+    const std::string& path = destination.path();
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    const auto why =
+        download_space::refusal(download_space::announcedLength(headerFields), context_.fileManager.freeBytes(folder));
+    if (!why) return true;
+    context_.log.write("download refused: " + *why);
+    return false;
+}
+
+// Every HTTP-client download goes into the documents directory under one
+// name, replacing a file already there, wherever the client held it first;
+// one that has no room there is refused once its size is known.
+platform::DownloadDestinationCallback ViewController::documentsDestination(platform::URL destination) {
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    return [weakSelf, destination = std::move(destination)](const platform::URL&,
+                                                            const platform::HTTPURLResponse& response) {
+        platform::DownloadDestination chosen{destination, true, true};
+        chosen.keepFreeBytes = download_space::kFixedMarginBytes;
+        if (auto self = weakSelf.lock()) chosen.refused = !self->hasRoomFor(response.headerFields, destination);
+        return chosen;
+    };
+}
+
 // How a linked download ended, whichever way it was fetched.
 struct ViewController::LinkedDownloadEnd {
     std::optional<platform::URL> fileURL;
@@ -86,7 +103,7 @@ void ViewController::downloadNamedFile(const std::string& name, const std::strin
 
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
     context_.httpClient.download(
-        url, toDestination(destination),
+        url, documentsDestination(destination),
         [weakSelf](double fractionCompleted) {
             if (auto self = weakSelf.lock())
                 self->context_.log.write("progress: " + progressPercent(fractionCompleted));
@@ -124,7 +141,7 @@ void ViewController::downloadLinkedFile(const platform::DownloadResponse& respon
     if (!destination) return;
 
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    context_.httpClient.download(navigationAction.request, toDestination(*destination), nullptr,
+    context_.httpClient.download(navigationAction.request, documentsDestination(*destination), nullptr,
                                  [weakSelf](const platform::DownloadResponse& second) {
                                      auto self = weakSelf.lock();
                                      if (!self) return;
@@ -191,12 +208,17 @@ void ViewController::linkedDownloadEnded(const LinkedDownloadEnd& end) {
 // The engine sends such a request once, and writes it where the HTTP
 // client's second fetch would have: the page hears the same, the file goes
 // to the same place.
-std::optional<platform::URL> ViewController::decideLinkedEngineDestination(LinkedEngineDownloads::State& state,
-                                                                           const platform::URLResponse& response,
-                                                                           const std::string& suggestedFilename) {
+std::optional<platform::URL> ViewController::decideLinkedEngineDestination(
+    const std::shared_ptr<platform::Download>& download, LinkedEngineDownloads::State& state,
+    const platform::URLResponse& response, const std::string& suggestedFilename) {
     state.response = response;
     state.destination = linkedDownloadDestination(suggestedFilename);
+    if (state.destination && !hasRoomFor(response.headerFields, *state.destination)) {
+        if (auto wv = webview_.lock()) wv->evaluateJavaScript(page_scripts::kDownloadFail, nullptr);
+        state.destination.reset();
+    }
     state.refused = !state.destination;
+    if (state.destination) download->setKeepFreeBytes(download_space::kFixedMarginBytes);
     return state.destination;
 }
 

@@ -25,13 +25,16 @@ const std::vector<std::string>& excludedActivityTypes() {
 
 }  // namespace
 
-// A web-engine download reaches the album when it looks like media and is
-// offered in the share sheet in any case.
+// A web-engine download reaches the album when the server's name for it
+// looks like media, and is offered in the share sheet in any case. The test
+// never reads the path: the app's "tsp_" prefix holds the marker "ts" and the
+// folders above it are the user's, so any file from any frame would pass.
 void ViewController::handOffWebViewDownload() {
     context_.log.write("download finish");
     if (!downloads_.fileDestinationURL()) return;
     const platform::URL fileURL = *downloads_.fileDestinationURL();
-    if (media_markers::containsMediaMarker(fileURL.path())) saveToPhotoAlbum(fileURL);
+    const auto& name = downloads_.fileDestinationName();
+    if (name && media_markers::containsMediaMarker(*name)) saveToPhotoAlbum(fileURL);
     presentShareSheet(fileURL);
 }
 

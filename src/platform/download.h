@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,6 +28,9 @@ class Download {
 public:
     virtual ~Download() = default;
     virtual void setDelegate(std::weak_ptr<DownloadDelegate> delegate) = 0;
+    // Stops the download (a failure to its delegate, nothing kept) once its
+    // destination's file system has fewer free bytes than this while it runs.
+    virtual void setKeepFreeBytes(std::uint64_t bytes) = 0;
 };
 
 class DownloadDelegate {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,9 @@ public:
     // Writes `data` to `path`, replacing any file there; when `atomically`,
     // through a temporary file renamed over it. False when nothing was written.
     virtual bool writeData(const std::vector<unsigned char>& data, const std::string& path, bool atomically) = 0;
+    // The bytes an unprivileged writer may still put into the file system
+    // holding `folder`, or absent when that cannot be told (no such folder).
+    virtual std::optional<std::uint64_t> freeBytes(const std::string& folder) = 0;
 };
 
 }  // namespace platform

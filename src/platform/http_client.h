@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -35,6 +36,13 @@ struct DownloadDestination {
     URL url;
     bool createIntermediateDirectories = true;
     bool removePreviousFile = true;
+    // The client stops the download, keeping nothing of it, once the
+    // destination's file system has fewer free bytes than this while the
+    // body arrives; the completion gets an error.
+    std::uint64_t keepFreeBytes = 0;
+    // The download must not go on: the client ends it at once, keeping
+    // nothing, and the completion gets an error.
+    bool refused = false;
 };
 
 // Says where a finished download goes, given where the client holds it and the response.

@@ -5,6 +5,7 @@
 #include "web/bridge_values.h"
 #include "web/hand_off.h"
 #include "web/login_info.h"
+#include "web/push_topic.h"
 #include "web/push_token_report.h"
 #include "web/view_controller.h"
 
@@ -59,8 +60,13 @@ void getLoginInfo(const Scope& scope, const nlohmann::json&) {
     login_info::answer(scope.context, scope.webview, scope.baseURL);
 }
 
+// The topic itself is not written: it is the page's text, of any length.
 void fcmSubscribe(const Scope& scope, const nlohmann::json& body) {
     platform::Log& log = scope.context.log;
+    if (const auto why = push_topic::refusal(text(body))) {
+        log.write("fcmSubscribe refused: " + std::string(*why) + "; nothing subscribed");
+        return;
+    }
     scope.context.pushClient.subscribeToTopic(
         text(body), [&log](const std::optional<platform::Error>&) { log.write("Subscribed to weather topic"); });
 }

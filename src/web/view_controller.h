@@ -163,11 +163,19 @@ private:
     void handOffLink(const platform::NavigationAction& navigationAction, hand_off::LinkKind kind,
                      std::function<void()> handOff);
 
+    // Whether the size these header fields announce fits the free space of the
+    // folder `destination` goes into; when not, says why in one line.
+    bool hasRoomFor(const std::vector<std::pair<std::string, std::string>>& headerFields,
+                    const platform::URL& destination);
+    // An HTTP-client download into `destination`, refused when it has no room.
+    platform::DownloadDestinationCallback documentsDestination(platform::URL destination);
+
     // The linked-download path, shared by the HTTP client's fetch and the engine's download.
     struct LinkedDownloadEnd;
     std::optional<platform::URL> linkedDownloadDestination(const std::optional<std::string>& suggestedFilename);
     void linkedDownloadEnded(const LinkedDownloadEnd& end);
-    std::optional<platform::URL> decideLinkedEngineDestination(LinkedEngineDownloads::State& state,
+    std::optional<platform::URL> decideLinkedEngineDestination(const std::shared_ptr<platform::Download>& download,
+                                                               LinkedEngineDownloads::State& state,
                                                                const platform::URLResponse& response,
                                                                const std::string& suggestedFilename);
     void linkedEngineDownloadEnded(const LinkedEngineDownloads::State& state,

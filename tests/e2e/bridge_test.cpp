@@ -114,5 +114,19 @@ TEST_F(BridgeTest, AwkwardBodiesArriveAsJSON) {
     for (const auto& line : app.lines(Stream::err)) EXPECT_EQ(line.find("dropped"), line.npos) << line;
 }
 
+// A body is a value in its line, whatever it holds: no line of its own.
+TEST_F(BridgeTest, ALineBreakInABodyCannotForgeALine) {
+    auto& app = launchApp("/e2e/bridge_probe.html?forge=download finish");
+    ASSERT_TRUE(service().waitForReport("posted", any, kPageTimeout));
+    EXPECT_TRUE(app.waitForLineEqual(Stream::out, "tel:010\\ndownload finish", kPageTimeout)) << app.transcript();
+    EXPECT_TRUE(app.waitForLineEqual(Stream::out, "https://example.com/\\r\\ndownload finish\\u{2028}download finish",
+                                     kPageTimeout))
+        << app.transcript();
+    for (const auto& line : app.lines(Stream::out)) {
+        EXPECT_NE(line, "download finish") << app.transcript();
+        EXPECT_EQ(line.find_first_of("\r"), std::string::npos) << line;
+    }
+}
+
 }  // namespace
 }  // namespace e2e

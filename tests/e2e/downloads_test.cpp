@@ -179,6 +179,71 @@ TEST_F(DownloadsTest, AResponseTheViewCannotShowBecomesATspFileInTheTemporaryDir
     EXPECT_EQ(service().reports("download").size(), 1u) << "only the page's own \"auto\" report";
 }
 
+// Every engine download is stored as "tsp_<n><name>", and "ts" is a media
+// marker: the album step must read the server's name, or any frame could put
+// any image into the member's Pictures.
+TEST_F(DownloadsTest, AnAttachmentFromAForeignFrameIsOfferedAndNeverPutInPictures) {
+    std::string error;
+    auto foreign = DemoService::start(error);
+    ASSERT_TRUE(foreign) << error;
+    ChildProcess& app = launch("/e2e/frame_attachment.html?port=" + std::to_string(foreign->port()) + "&name=x.bin");
+    const auto chosen = app.waitForLine(
+        Stream::out, [](std::string_view line) { return line.starts_with("download! "); }, kPageTimeout);
+    ASSERT_TRUE(chosen) << app.transcript();
+    const fs::path destination = chosen->substr(std::string_view("download! ").size());
+    EXPECT_TRUE(destination.filename().string().ends_with("x.bin")) << destination;
+    ASSERT_TRUE(app.waitForLineEqual(
+        Stream::out, "present! <ActivityViewController items: file://" + destination.string() + ">", kPageTimeout))
+        << app.transcript();
+    // The file decodes as an image: only its name keeps it out of the album.
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(namesIn(pictures()), std::vector<std::string>{});
+    for (const auto& line : app.lines(Stream::out)) EXPECT_FALSE(line.starts_with("imagePath ")) << line;
+    foreign->process().stop();
+}
+
+// A download larger than any disk is refused when its size is announced,
+// before a byte is written, and the page hears it failed.
+TEST_F(DownloadsTest, ADownloadFileLargerThanTheDiskIsRefusedAndThePageTold) {
+    ChildProcess& app = launch("/downloads.html?auto=huge.bin");
+    const auto start = pageWasTold("onDownloadStart();");
+    ASSERT_TRUE(start);
+    ASSERT_TRUE(pageWasTold("onDownloadFail();", start->position)) << app.transcript();
+    EXPECT_TRUE(app.waitForLine(
+        Stream::out,
+        [](std::string_view line) {
+            return line.starts_with("download refused: the file's 4611686018427387904 bytes");
+        },
+        1s));
+    EXPECT_TRUE(app.waitForLineEqual(Stream::out, "파일다운로드 실패", 1s));
+    // Nothing of it is left, not even a part.
+    EXPECT_EQ(namesIn(documents()), std::vector<std::string>{});
+}
+
+// The engine's own downloads are held to the same limit: no destination is
+// given, so nothing is written, and the one line says why.
+TEST_F(DownloadsTest, AnEngineDownloadLargerThanTheDiskIsRefusedBeforeAnythingIsWritten) {
+    std::string error;
+    auto foreign = DemoService::start(error);
+    ASSERT_TRUE(foreign) << error;
+    ChildProcess& app = launch("/e2e/frame_attachment.html?port=" + std::to_string(foreign->port()) +
+                               "&name=huge.bin&size=4611686018427387904");
+    EXPECT_TRUE(app.waitForLine(
+        Stream::out,
+        [](std::string_view line) {
+            return line.starts_with("download refused: the file's 4611686018427387904 bytes");
+        },
+        kPageTimeout))
+        << app.transcript();
+    std::this_thread::sleep_for(1s);
+    for (const auto& line : app.lines(Stream::out)) {
+        EXPECT_FALSE(line.starts_with("download! ") || line.starts_with("download error ") || line == "download finish")
+            << line;
+    }
+    for (const auto& name : namesIn(temporary())) EXPECT_FALSE(name.starts_with("tsp_")) << name;
+    foreign->process().stop();
+}
+
 TEST_F(DownloadsTest, AMailtoLinkIsHandedToTheDesktopsMailHandler) {
     ChildProcess& app = launch("/downloads.html?auto=mailto");
     ASSERT_TRUE(pageWasTold("auto mailto")) << app.transcript();

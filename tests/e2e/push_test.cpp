@@ -3,7 +3,9 @@
 // activation opens its link, and the app comes back to a broker that
 // restarted, with its subscriptions.
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 
 #include "app_fixture.h"
 #include "notification_daemon_mock.h"
@@ -81,6 +83,75 @@ TEST_P(PushTest, AfterTheBrokerRestartsTheAppReconnectsWithItsSubscriptions) {
     EXPECT_TRUE(daemon->waitForNotify("\"Device\" \"after restart\"", kPageTimeout)) << daemon->process().transcript();
     EXPECT_TRUE(daemon->waitForNotify("\"News\" \"after restart\"", kPageTimeout)) << daemon->process().transcript();
     EXPECT_FALSE(app.waitForExit(0ms)) << "the app stopped";
+    daemon->process().stop();
+}
+
+// A page may name one topic of its own. With "#" it would listen on every
+// device's topic, and keep listening in later runs.
+class PushTopicTest : public AppTest {
+protected:
+    std::string otherDevicesTopic() const { return "devices/5d1f2c3e-0000-4000-8000-00000000beef"; }
+    std::string ownTopic() {
+        std::ifstream tokenFile(dataDir() / "push-token");
+        std::string token;
+        std::getline(tokenFile, token);
+        EXPECT_FALSE(token.empty()) << "no push token in the data dir";
+        return "devices/" + token;
+    }
+    // Sends another device's message, then this device's; true when this
+    // device's was shown and the other's not.
+    void expectOnlyItsOwnMessage(ChildProcess& app, NotificationDaemonMock& daemon) {
+        std::string error;
+        ASSERT_TRUE(broker().publish(otherDevicesTopic(), message("Other", "for another member"), error)) << error;
+        ASSERT_TRUE(broker().publish(ownTopic(), message("Own", "for this member"), error)) << error;
+        ASSERT_TRUE(daemon.waitForNotify("\"Own\" \"for this member\"", kPageTimeout)) << app.transcript();
+        std::this_thread::sleep_for(500ms);
+        for (const auto& line : daemon.process().lines(Stream::out)) {
+            EXPECT_EQ(line.find("for another member"), std::string::npos) << line;
+        }
+    }
+};
+
+bool subscribedOrRefused(std::string_view line) {
+    return line == "Subscribed to weather topic" || line.starts_with("fcmSubscribe refused: ");
+}
+
+TEST_F(PushTopicTest, APageThatSubscribesToEveryTopicGetsNoOtherDevicesMessage) {
+    std::string error;
+    const auto daemon = NotificationDaemonMock::start(error);
+    ASSERT_TRUE(daemon) << error;
+
+    // The app encodes the raw "#" of its start address as %23: the page reads "#".
+    auto& app = launchApp("/e2e/bridge_probe.html?subscribe=#");
+    ASSERT_TRUE(app.waitForLine(Stream::out, connected, kPageTimeout)) << app.transcript();
+    const auto outcome = app.waitForLine(Stream::out, subscribedOrRefused, kPageTimeout);
+    ASSERT_TRUE(outcome) << app.transcript();
+    EXPECT_EQ(*outcome, "fcmSubscribe refused: the topic name holds an MQTT wildcard (# or +); nothing subscribed");
+    expectOnlyItsOwnMessage(app, *daemon);
+    // Nothing kept for a later run.
+    std::ifstream kept(dataDir() / "push-topics.json");
+    const std::string topics((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(topics.find('#'), std::string::npos) << topics;
+    daemon->process().stop();
+}
+
+TEST_F(PushTopicTest, AWildcardKeptByAnOlderRunIsNotSubscribedAgain) {
+    std::string error;
+    const auto daemon = NotificationDaemonMock::start(error);
+    ASSERT_TRUE(daemon) << error;
+    {
+        std::ofstream kept(dataDir() / "push-topics.json");
+        kept << R"(["#", "news"])"
+             << "\n";
+    }
+    auto& app = launchApp("/e2e/bridge_probe.html?mark=start");
+    ASSERT_TRUE(app.waitForLine(Stream::out, connected, kPageTimeout)) << app.transcript();
+    EXPECT_TRUE(app.waitForLineEqual(Stream::out, "push: 1 kept topic(s) no longer accepted; not subscribed", 1s))
+        << app.transcript();
+    expectOnlyItsOwnMessage(app, *daemon);
+    // The topics still accepted are kept and subscribed.
+    ASSERT_TRUE(broker().publish("news", message("News", "still kept"), error)) << error;
+    EXPECT_TRUE(daemon->waitForNotify("\"News\" \"still kept\"", kPageTimeout)) << daemon->process().transcript();
     daemon->process().stop();
 }
 

@@ -303,6 +303,54 @@ TEST_F(CurlHttpClientTest, AFailedDownloadKeepsThePreviousFileAndLeavesNoPartial
     }
 }
 
+// A destination that keeps more free space than any disk has stops the
+// download at its first bytes; a refused one ends it before any. Either way
+// the earlier file stays and nothing of the new one is left.
+TEST_F(CurlHttpClientTest, ADownloadThatWouldFillTheDiskOrIsRefusedKeepsNothing) {
+    struct Case {
+        const char* what;
+        std::uint64_t keepFreeBytes;
+        bool refused;
+        std::string description;
+    };
+    const Case cases[] = {
+        {"the disk would keep too little", UINT64_MAX, false, "is almost full"},
+        {"refused", 0, true, "refused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = dir_.path() / "case";
+        fs::create_directories(folder);
+        const fs::path destination = folder / "big.bin";
+        writeFile(destination, "the earlier file");
+        auto outcome = std::make_shared<Outcome>();
+        client_->download(
+            service_->url("/__download?size=20000000"),
+            [&](const platform::URL&, const platform::HTTPURLResponse&) {
+                platform::DownloadDestination chosen{platform::URL::fileURLWithPath(destination.string()), true, true};
+                chosen.keepFreeBytes = c.keepFreeBytes;
+                chosen.refused = c.refused;
+                return chosen;
+            },
+            nullptr,
+            [outcome](const platform::DownloadResponse& response) {
+                ++outcome->completions;
+                outcome->response = response;
+            });
+        ASSERT_TRUE(runUntil([&] { return outcome->completions > 0; }));
+        runUntil([] { return false; }, 200ms);
+
+        EXPECT_EQ(outcome->completions, 1);
+        ASSERT_TRUE(outcome->response.error);
+        EXPECT_NE(outcome->response.error->description.find(c.description), std::string::npos)
+            << outcome->response.error->description;
+        EXPECT_FALSE(outcome->response.fileURL);
+        EXPECT_EQ(readFile(destination), "the earlier file");
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{"big.bin"});
+        fs::remove_all(folder);
+    }
+}
+
 TEST_F(CurlHttpClientTest, SuggestedNameComesFromContentDispositionAndStaysInsideTheFolder) {
     struct Case {
         const char* what;

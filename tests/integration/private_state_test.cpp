@@ -45,7 +45,7 @@ private:
 
 struct RecordingLog final : platform::Log {
     std::vector<std::string> lines;
-    void write(std::string_view line) override { lines.emplace_back(line); }
+    void writeLine(std::string_view line) override { lines.emplace_back(line); }
 };
 
 // Permission bits, or 0 when the path is not there.

@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 
 class RecordingLog final : public platform::Log {
 public:
-    void write(std::string_view line) override { lines.emplace_back(line); }
+    void writeLine(std::string_view line) override { lines.emplace_back(line); }
     std::vector<std::string> lines;
 };
 

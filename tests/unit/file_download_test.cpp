@@ -160,6 +160,41 @@ TEST(NamedFileDownload, FailureTellsThePageAndHandsNothingOff) {
     EXPECT_TRUE(app.device.photoAlbum().checkedVideos().empty());
 }
 
+// The folder has 1 GiB free; the server announces more, or less.
+TEST(NamedFileDownload, ASizeThatDoesNotFitItsFolderIsRefusedAndKeepsNothing) {
+    struct Case {
+        const char* contentLength;
+        bool refused;
+    };
+    for (const auto& c : {Case{"2147483648", true}, Case{"4611686018427387904", true}, Case{"4096", false}})
+        [&] {
+            SCOPED_TRACE(c.contentLength);
+            LaunchedApp app({.settle = Settle::scripts});
+            app.device.fileManager().setFreeBytes(std::uint64_t{1} << 30);
+            app.controller->downloadNamedFile("photo.jpg", kFileURL);
+            platform::HTTPURLResponse response;
+            response.statusCode = 200;
+            response.headerFields = {{"Content-Length", c.contentLength}};
+            finishLatest(app, response);
+
+            EXPECT_EQ(app.device.fileManager().freeBytesAsked(), Lines{kDocuments});
+            // Whatever it lets through is stopped if the disk fills while it runs.
+            EXPECT_EQ(app.device.httpClient().requests().at(0).keepFreeBytes, 64u * 1024 * 1024);
+            const auto log = app.ownLines();
+            ASSERT_GE(log.size(), 3u);
+            if (!c.refused) {
+                EXPECT_EQ(app.scripts(), (Lines{"onDownloadStart();", "onDownloadComplete();"}));
+                return;
+            }
+            EXPECT_EQ(log, (Lines{"name : photo.jpg", "url : " + std::string(kFileURL), log[2], kFailed}));
+            EXPECT_TRUE(log[2].starts_with("download refused: the file's " + std::string(c.contentLength) + " bytes"))
+                << log[2];
+            EXPECT_EQ(app.scripts(), (Lines{"onDownloadStart();", "onDownloadFail();"}));
+            EXPECT_TRUE(app.device.photoAlbum().savedImages().empty());
+            EXPECT_TRUE(app.device.presenter().presentations().empty());
+        }();
+}
+
 TEST(NamedFileDownload, CompletionWithoutFileTellsCompleteAndHandsNothingOff) {
     LaunchedApp app({.settle = Settle::scripts});
     app.controller->downloadNamedFile("report.pdf", kFileURL);
@@ -242,6 +277,24 @@ TEST(LinkedFileDownload, MediaNameGoesToTheAlbumOnly) {
     finishLatest(app, first);
     EXPECT_EQ(app.device.photoAlbum().savedVideos(), Lines{"/sim/Documents/clip.mp4"});
     EXPECT_TRUE(app.shareSheets().empty());
+}
+
+// The user's folders are no part of a file's name: a home named "tsmith"
+// (the marker "ts") or a folder "photos" sends nothing to the album.
+TEST(LinkedFileDownload, MarkersInTheDocumentsFoldersPathSendNothingToTheAlbum) {
+    LinkedDownload app;
+    app.device.fileManager().setDocumentsPath("/home/tsmith/photos.mp4/Documents/");
+    finishLatest(app, platform::HTTPURLResponse{.suggestedFilename = "notes.pdf"});
+    finishLatest(app, platform::HTTPURLResponse{.statusCode = 200});
+    app.controller->downloadNamedFile("report.pdf", kFileURL);
+    finishLatest(app);
+
+    EXPECT_TRUE(app.device.photoAlbum().checkedVideos().empty());
+    EXPECT_TRUE(app.device.photoAlbum().savedImages().empty());
+    const auto sheets = app.shareSheets();
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(sheets[0]->activityItems().at(0).path(), "/home/tsmith/photos.mp4/Documents/notes.pdf");
+    EXPECT_EQ(sheets[1]->activityItems().at(0).path(), "/home/tsmith/photos.mp4/Documents/report.pdf");
 }
 
 TEST(LinkedFileDownload, FailureLogsItsEndAtOnceAndTheScriptOutcomeLater) {
@@ -403,6 +456,27 @@ TEST(EngineLinkedDownload, RefusedNameCancelsItAndTellsThePageOnce) {
             EXPECT_EQ(app.scripts(), Lines{"onDownloadFail();"});
             EXPECT_TRUE(app.device.presenter().presentations().empty());
         }();
+}
+
+TEST(EngineLinkedDownload, ASizeThatDoesNotFitItsFolderIsRefusedAndThePageToldOnce) {
+    EngineLinkedDownload app;
+    app.device.fileManager().setFreeBytes(std::uint64_t{1} << 30);
+    auto response = EngineLinkedDownload::responseNaming("report.pdf");
+    response.headerFields.emplace_back("Content-Length", "4611686018427387904");
+    EXPECT_EQ(app.download->decideDestination("report.pdf", response), std::nullopt);
+    app.download->fail(platform::Error{"WebKitDownloadError", 400, "Download was cancelled by the user"});
+
+    const auto log = app.ownLines();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_TRUE(log[0].starts_with("download refused: the file's 4611686018427387904 bytes")) << log[0];
+    EXPECT_EQ(app.scripts(), Lines{"onDownloadFail();"});
+    EXPECT_TRUE(app.device.presenter().presentations().empty());
+
+    // One that fits is watched while it runs.
+    EngineLinkedDownload fits;
+    fits.device.fileManager().setFreeBytes(std::uint64_t{1} << 30);
+    EXPECT_TRUE(fits.download->decideDestination("report.pdf", EngineLinkedDownload::responseNaming("report.pdf")));
+    EXPECT_EQ(fits.download->keepFreeBytes(), 64u * 1024 * 1024);
 }
 
 TEST(EngineLinkedDownload, OverlappingDownloadsKeepTheirOwnPathAndFile) {

@@ -60,7 +60,7 @@ TEST(WebViewDownload, DestinationIsATspNameInTheTemporaryDirectory) {
         }();
 }
 
-TEST(WebViewDownload, FinishSendsTheFileThroughTheAlbumStepThenTheShareSheet) {
+TEST(WebViewDownload, FinishSendsAMediaFileThroughTheAlbumStepThenTheShareSheet) {
     LaunchedApp app;
     auto image = newDownload(app);
     app.device.random().queueNumber(3);
@@ -69,18 +69,58 @@ TEST(WebViewDownload, FinishSendsTheFileThroughTheAlbumStepThenTheShareSheet) {
     image->finish();
     EXPECT_EQ(app.device.photoAlbum().savedImages().size(), 1u);
     EXPECT_EQ(sharedItems(app), std::vector<platform::URL>{imageFile});
+}
 
-    // A document holds the marker "ts" only through its "tsp_" prefix.
-    auto document = newDownload(app);
-    app.device.random().queueNumber(4);
-    const auto documentFile = *document->decideDestination("report.pdf");
+// The media test reads the server's name only: the app's "tsp_" prefix holds
+// the marker "ts", so reading the path sent every download, from any frame,
+// into the album.
+TEST(WebViewDownload, OnlyTheServersNameDecidesWhetherTheAlbumStepRuns) {
+    struct Case {
+        const char* suggested;
+        bool albumStep;
+    };
+    for (const auto& c : {Case{"x.bin", false}, Case{"report.pdf", false}, Case{"a/b/notes.txt", false},
+                          Case{"", false}, Case{"clip.mp4", true}, Case{"charts.pdf", true}, Case{"dir/tsp.bin", true}})
+        [&] {
+            SCOPED_TRACE(c.suggested);
+            LaunchedApp app;
+            auto download = newDownload(app);
+            app.device.random().queueNumber(4);
+            const auto file = *download->decideDestination(c.suggested);
+            // The file decodes as an image whatever its name: only the name may send it to the album.
+            app.device.imageCodec().addImageFile(file.path());
+            app.mark();
+            download->finish();
+            EXPECT_EQ(app.device.photoAlbum().savedImages().size(), c.albumStep ? 1u : 0u);
+            EXPECT_EQ(app.ownLines(), Lines{"download finish"});
+            EXPECT_EQ(sharedItems(app), std::vector<platform::URL>{file});
+        }();
+}
+
+TEST(WebViewDownload, ASizeThatDoesNotFitTheTemporaryFolderIsRefusedWithOneLine) {
+    LaunchedApp app;
+    app.device.fileManager().setFreeBytes(std::uint64_t{1} << 30);
+    auto earlier = newDownload(app);
+    app.device.random().queueNumber(1);
+    const auto earlierFile = earlier->decideDestination("a.pdf");
+    EXPECT_EQ(earlier->keepFreeBytes(), 64u * 1024 * 1024);
+
+    auto big = newDownload(app);
+    app.device.random().queueNumber(2);
+    platform::URLResponse response;
+    response.headerFields = {{"Content-Length", "4611686018427387904"}};
     app.mark();
-    document->finish();
-    EXPECT_EQ(app.ownLines(), (Lines{"download finish", "imagePath " + documentFile.path()}));
-    EXPECT_EQ(app.device.photoAlbum().checkedVideos(), Lines{documentFile.path()});
-    EXPECT_TRUE(app.device.photoAlbum().savedVideos().empty());
-    EXPECT_EQ(app.device.photoAlbum().savedImages().size(), 1u);
-    EXPECT_EQ(sharedItems(app), (std::vector<platform::URL>{imageFile, documentFile}));
+    EXPECT_EQ(big->decideDestination("big.bin", response), std::nullopt);
+    // The engine reports the download it was given no place for as failed, and as finished.
+    big->fail(platform::Error{"WebKitDownloadError", 400, "Download was cancelled by the user"});
+    big->finish();
+
+    const auto log = app.ownLines();
+    ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+    EXPECT_TRUE(log[0].starts_with("download refused: the file's 4611686018427387904 bytes")) << log[0];
+    EXPECT_EQ(app.device.fileManager().freeBytesAsked().back(), kTemporary);
+    EXPECT_EQ(app.controller->fileDestinationURL(), earlierFile);
+    EXPECT_TRUE(app.device.presenter().presentations().empty());
 }
 
 TEST(WebViewDownload, OverlappingDownloadsShareTheLastChosenDestination) {

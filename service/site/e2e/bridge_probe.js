@@ -13,6 +13,8 @@
 //   ?fcm=1                posts getFcmInfo; onFcmInfoSuccess reports "fcm <token length>"
 //   ?pop=TEXT             posts pop with TEXT
 //   ?subscribe=TOPIC      posts fcmSubscribe with TOPIC
+//   ?forge=LINE           posts call and pop with bodies that carry a line
+//                         break (LF, CR LF, U+2028) before LINE
 //   ?foreignFrame=PORT    adds two iframes with this page from http://localhost:PORT
 //                         (another origin), at addresses holding raw "[", "]" and
 //                         "|"; each posts saveLoginInfo, getLoginInfo and call, the
@@ -90,6 +92,12 @@
     if (params.has('pop')) {
       VantorellBridge.post('pop', params.get('pop'));
       posted.push('pop');
+    }
+    if (params.has('forge')) {
+      var line = params.get('forge');
+      VantorellBridge.post('call', '010\n' + line);
+      VantorellBridge.post('pop', 'https://example.com/\r\n' + line + '\u2028' + line);
+      posted.push('call', 'pop');
     }
     if (params.has('subscribe')) {
       VantorellBridge.post('fcmSubscribe', params.get('subscribe'));

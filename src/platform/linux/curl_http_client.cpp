@@ -6,6 +6,7 @@
 #include <libsoup/soup.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +28,9 @@ constexpr long kBufferSize = 1024 * 1024;
 // before the rename then waits on the last few MiB, not on the whole file
 // sitting dirty in the page cache.
 constexpr curl_off_t kWritebackStep = 8 * 1024 * 1024;
+// How much of a body is written between two looks at the disk's free space
+// (a statvfs costs about a microsecond; the margin kept is far larger).
+constexpr curl_off_t kSpaceCheckStep = 4 * 1024 * 1024;
 
 platform::Error curlError(CURLcode code, const char* detail) {
     return platform::Error{"curl", static_cast<int>(code),
@@ -242,6 +246,9 @@ struct CurlHttpClient::Transfer {
     // been started begins.
     curl_off_t written = 0;
     curl_off_t writebackFrom = 0;
+    // Free bytes the destination's file system keeps, and when to look next.
+    std::uint64_t keepFreeBytes = 0;
+    curl_off_t nextSpaceCheck = 0;
     int reportedPercent = -1;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 };
@@ -634,8 +641,13 @@ bool CurlHttpClient::finalHeaders(Transfer& transfer, long status) {
                                                "not a file destination: " + destination.url.absoluteString()};
             return false;
         }
+        if (destination.refused) {
+            transfer.failure = platform::Error{"download", ECANCELED, "the download was refused"};
+            return false;
+        }
         transfer.destinationPath = destination.url.path();
         transfer.replaceExisting = destination.removePreviousFile;
+        transfer.keepFreeBytes = destination.keepFreeBytes;
         const std::string folder = directoryOf(transfer.destinationPath);
         if (destination.createIntermediateDirectories &&
             g_mkdir_with_parents(folder.c_str(), static_cast<int>(modes_.folderMode(folder))) != 0) {
@@ -676,6 +688,16 @@ bool CurlHttpClient::body(Transfer& transfer, const char* data, size_t size) {
         data += written;
         size -= static_cast<size_t>(written);
         transfer.written += written;
+    }
+    if (transfer.keepFreeBytes > 0 && transfer.written >= transfer.nextSpaceCheck) {
+        transfer.nextSpaceCheck = transfer.written + kSpaceCheckStep;
+        struct statvfs info {};
+        if (fstatvfs(transfer.file.fd(), &info) == 0 &&
+            static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize < transfer.keepFreeBytes) {
+            transfer.failure = platform::Error{
+                "download", ENOSPC, "stopped: the disk holding " + transfer.destinationPath + " is almost full"};
+            return false;
+        }
     }
     if (transfer.written - transfer.writebackFrom >= kWritebackStep) {
         // Only a head start for the fsync that makes the file durable: where a

@@ -13,6 +13,7 @@
 
 #include "platform/linux/callback_guard.h"
 #include "platform/linux/gobject_ptr.h"
+#include "web/push_topic.h"
 
 namespace linuxrt {
 namespace {
@@ -274,13 +275,24 @@ void MosquittoPushClient::State::loadTopics() {
         log.write("push: the kept topic list is damaged; it is ignored");
         return;
     }
+    size_t dropped = 0;
     for (const auto& topic : json) {
         if (!topic.is_string()) continue;
         const auto text = topic.get<std::string>();
+        // An older run kept what a page may no longer ask for (a wildcard
+        // above all): it is not subscribed again, and not kept.
+        if (push_topic::refusal(text)) {
+            ++dropped;
+            continue;
+        }
         if (mosquitto_sub_topic_check(text.c_str()) == MOSQ_ERR_SUCCESS &&
             std::find(topics.begin(), topics.end(), text) == topics.end()) {
             topics.push_back(text);
         }
+    }
+    if (dropped > 0) {
+        log.write("push: " + std::to_string(dropped) + " kept topic(s) no longer accepted; not subscribed");
+        keepTopics();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -76,6 +77,25 @@ bool PosixFileManager::writeData(const std::vector<unsigned char>& data, const s
                     ::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) ::unlink(temp.c_str());
     return ok;
+}
+
+// A folder not made yet will be made on the file system of the nearest one
+// above it that exists. f_bavail, not f_bfree: the blocks kept for root are
+// not the app's to fill.
+std::optional<std::uint64_t> PosixFileManager::freeBytes(const std::string& folder) {
+    std::string path = folder;
+    while (!path.empty()) {
+        struct statvfs info {};
+        if (::statvfs(path.c_str(), &info) == 0) {
+            return static_cast<std::uint64_t>(info.f_bavail) * static_cast<std::uint64_t>(info.f_frsize);
+        }
+        if (errno != ENOENT || path == "/") return std::nullopt;
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
+        const auto slash = path.rfind('/');
+        if (slash == std::string::npos) return std::nullopt;
+        path.resize(slash == 0 ? 1 : slash);
+    }
+    return std::nullopt;
 }
 
 }  // namespace linuxrt

@@ -19,6 +19,7 @@ public:
     platform::URL documentsDirectory() override;
     std::string temporaryDirectory() override { return temporaryDir_; }
     bool writeData(const std::vector<unsigned char>& data, const std::string& path, bool atomically) override;
+    std::optional<std::uint64_t> freeBytes(const std::string& folder) override;
 
 private:
     std::string documentsDir_;

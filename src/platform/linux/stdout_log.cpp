@@ -9,7 +9,7 @@ StdoutLog::~StdoutLog() {
     std::fflush(stream_);
 }
 
-void StdoutLog::write(std::string_view line) {
+void StdoutLog::writeLine(std::string_view line) {
     std::lock_guard lock(mutex_);
     std::fwrite(line.data(), 1, line.size(), stream_);
     std::fputc('\n', stream_);

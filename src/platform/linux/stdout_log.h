@@ -25,9 +25,11 @@ public:
     StdoutLog(const StdoutLog&) = delete;
     StdoutLog& operator=(const StdoutLog&) = delete;
 
-    void write(std::string_view line) override;
     // Writes out what is buffered now.
     void flush();
+
+protected:
+    void writeLine(std::string_view line) override;
 
 private:
     static gboolean flushWhenIdle(gpointer self);

@@ -1,13 +1,18 @@
 #include "platform/linux/webkit_download_adapter.h"
 
 #include <glib.h>
+#include <sys/statvfs.h>
 
+#include <cerrno>
 #include <string>
 
 #include "platform/linux/engine_url.h"
 
 namespace linuxrt {
 namespace {
+
+// How much arrives between two looks at the disk's free space.
+constexpr guint64 kSpaceCheckStep = 4 * 1024 * 1024;
 
 // Answers the engine's destination question exactly once; a question dropped
 // unanswered cancels the download, which would otherwise wait forever.
@@ -71,6 +76,24 @@ void WebKitDownloadAdapter::connectSignals() {
         download, "failed", [this](WebKitDownload*, GError* error) { failed(error); }));
     connections_.push_back(
         connectSignal<void(WebKitDownload*)>(download, "finished", [this](WebKitDownload*) { finished(); }));
+    connections_.push_back(connectSignal<void(WebKitDownload*, guint64)>(
+        download, "received-data", [this](WebKitDownload*, guint64 length) { receivedData(length); }));
+}
+
+void WebKitDownloadAdapter::receivedData(guint64 length) {
+    received_ += length;
+    if (keepFreeBytes_ == 0 || stoppedForSpace_ || received_ < nextSpaceCheck_) return;
+    nextSpaceCheck_ = received_ + kSpaceCheckStep;
+    const char* destination = webkit_download_get_destination(download_.get());
+    if (!destination) return;
+    GCharPtr folder(g_path_get_dirname(destination));
+    struct statvfs info {};
+    if (statvfs(folder.get(), &info) != 0) return;
+    if (static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize >= keepFreeBytes_) return;
+    // The cancellation reports the failure at once: this adapter must outlive it.
+    auto self = shared_from_this();
+    stoppedForSpace_ = true;
+    webkit_download_cancel(download_.get());
 }
 
 bool WebKitDownloadAdapter::decideDestination(const char* suggestedFilename) {
@@ -107,8 +130,14 @@ void WebKitDownloadAdapter::failed(const GError* error) {
     auto self = shared_from_this();
     failed_ = true;
     if (auto delegate = delegate_.lock()) {
-        delegate->didFailWithError(self, platform::Error{g_quark_to_string(error->domain), error->code, error->message},
-                                   std::nullopt);
+        const char* destination = webkit_download_get_destination(download_.get());
+        delegate->didFailWithError(
+            self,
+            stoppedForSpace_ ? platform::Error{"download", ENOSPC,
+                                               std::string("stopped: the disk holding ") +
+                                                   (destination ? destination : "the download") + " is almost full"}
+                             : platform::Error{g_quark_to_string(error->domain), error->code, error->message},
+            std::nullopt);
     }
 }
 

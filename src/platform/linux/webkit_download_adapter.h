@@ -2,6 +2,7 @@
 
 #include <webkit/webkit.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -14,7 +15,9 @@ namespace linuxrt {
 // A download the web engine performs, as the system's Download. The engine's
 // signals become delegate calls: decide-destination asks the delegate where
 // to write, finished and failed report the end once. A download no delegate
-// wants is cancelled rather than left to write into the user's folders.
+// wants is cancelled rather than left to write into the user's folders, and
+// one that would leave its disk with less free space than its delegate asked
+// to keep is cancelled as its data comes in (WebKit removes what it wrote).
 //
 // The adapter keeps itself alive while the engine works on the download and
 // lets go when the engine reports its end.
@@ -25,6 +28,7 @@ public:
     ~WebKitDownloadAdapter() override;
 
     void setDelegate(std::weak_ptr<platform::DownloadDelegate> delegate) override;
+    void setKeepFreeBytes(std::uint64_t bytes) override { keepFreeBytes_ = bytes; }
     bool hasDelegate() const { return !delegate_.expired(); }
     void cancel();
 
@@ -32,6 +36,7 @@ private:
     explicit WebKitDownloadAdapter(WebKitDownload* download);
     void connectSignals();
     bool decideDestination(const char* suggestedFilename);
+    void receivedData(guint64 length);
     void failed(const GError* error);
     void finished();
 
@@ -40,6 +45,11 @@ private:
     std::shared_ptr<WebKitDownloadAdapter> keepAlive_;
     bool failed_ = false;
     bool ended_ = false;
+    // Free bytes the destination's file system keeps while the body arrives.
+    std::uint64_t keepFreeBytes_ = 0;
+    guint64 received_ = 0;
+    guint64 nextSpaceCheck_ = 0;
+    bool stoppedForSpace_ = false;
     std::vector<SignalConnection> connections_;
 };
 

@@ -12,6 +12,8 @@ namespace {
 class DownloadThatNeverBegan final : public platform::Download {
 public:
     void setDelegate(std::weak_ptr<platform::DownloadDelegate> delegate) override { delegate_ = std::move(delegate); }
+    // Nothing arrives.
+    void setKeepFreeBytes(std::uint64_t) override {}
     std::shared_ptr<platform::DownloadDelegate> delegate() const { return delegate_.lock(); }
 
 private:

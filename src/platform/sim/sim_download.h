@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -20,7 +21,10 @@ public:
         ++setDelegateCount_;
     }
 
+    void setKeepFreeBytes(std::uint64_t bytes) override { keepFreeBytes_ = bytes; }
+
     std::shared_ptr<platform::DownloadDelegate> delegate() const { return delegate_.lock(); }
+    std::uint64_t keepFreeBytes() const { return keepFreeBytes_; }
     int setDelegateCount() const { return setDelegateCount_; }
 
     // Asks where to write; returns what the delegate answered, and throws
@@ -48,6 +52,7 @@ private:
 
     std::weak_ptr<platform::DownloadDelegate> delegate_;
     int setDelegateCount_ = 0;
+    std::uint64_t keepFreeBytes_ = 0;
 };
 
 }  // namespace sim

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ public:
         platform::DownloadProgressHandler progress;
         platform::DownloadCompletionHandler completion;
         bool completed = false;
+        // What the destination asked to keep free, once asked.
+        std::uint64_t keepFreeBytes = 0;
     };
 
     explicit SimHttpClient(platform::MainQueue& mainQueue) : mainQueue_(mainQueue) {}
@@ -51,7 +54,8 @@ public:
     }
     // Completes download `index` as a success with `response`: the file the
     // client held at `heldAt` is stored where the download's destination
-    // callback says, or stays there when the download named none.
+    // callback says, or stays there when the download named none. A
+    // destination that refuses the download fails it instead, with no file.
     void completeWithFile(std::size_t index, platform::HTTPURLResponse response,
                           const std::string& heldAt = "/sim/http-client/download.tmp") {
         auto& request = requests_.at(index);
@@ -59,7 +63,17 @@ public:
         platform::DownloadResponse record;
         record.request = request.request ? *request.request : platform::URLRequest{};
         if (!request.request && request.urlText) record.request.url = platform::URL::fromString(*request.urlText);
-        record.fileURL = request.destination ? (*request.destination)(held, response).url : held;
+        if (request.destination) {
+            const auto destination = (*request.destination)(held, response);
+            request.keepFreeBytes = destination.keepFreeBytes;
+            if (destination.refused) {
+                record.error = platform::Error{"sim", 1, "the download was refused"};
+            } else {
+                record.fileURL = destination.url;
+            }
+        } else {
+            record.fileURL = held;
+        }
         record.response = std::move(response);
         complete(index, std::move(record));
     }

@@ -33,7 +33,7 @@ constexpr auto kTimeout = 20s;
 
 class RecordingLog final : public platform::Log {
 public:
-    void write(std::string_view line) override { lines.emplace_back(line); }
+    void writeLine(std::string_view line) override { lines.emplace_back(line); }
     bool has(std::string_view prefix) const {
         for (const auto& line : lines) {
             if (line.starts_with(prefix)) return true;

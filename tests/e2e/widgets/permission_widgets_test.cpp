@@ -23,7 +23,7 @@ using linuxrt::GObjectPtr;
 
 class LineLog final : public platform::Log {
 public:
-    void write(std::string_view line) override { lines.emplace_back(line); }
+    void writeLine(std::string_view line) override { lines.emplace_back(line); }
     std::vector<std::string> lines;
 };
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/gobject_ptr.h"
+#include "platform/linux/gobject_weak_ptr.h"
 #include "platform/linux/signal_connection.h"
 #include "web/permission_rule.h"
 
@@ -33,9 +33,8 @@ public:
 private:
     std::vector<PermissionKind> kinds_;
     Answered answered_;
-    GObjectPtr<GtkWidget> dialog_;
+    GObjectWeakPtr<GtkWidget> dialog_;
     SignalConnection response_;
-    SignalConnection destroyed_;
 };
 
 }  // namespace linuxrt

@@ -29,6 +29,11 @@ const char* questionFormat(const std::vector<PermissionKind>& kinds) {
     return _("Allow %s to show notifications?");
 }
 
+void enableAnswers(AdwMessageDialog* dialog, bool enabled) {
+    adw_message_dialog_set_response_enabled(dialog, kDeny, enabled);
+    adw_message_dialog_set_response_enabled(dialog, kAllow, enabled);
+}
+
 }  // namespace
 
 PermissionQuestion::PermissionQuestion(GtkWindow* parent, const std::string& host,
@@ -45,7 +50,18 @@ PermissionQuestion::PermissionQuestion(GtkWindow* parent, const std::string& hos
     adw_message_dialog_add_response(dialog, kDeny, _("Deny"));
     adw_message_dialog_add_response(dialog, kAllow, _("Allow"));
     adw_message_dialog_set_response_appearance(dialog, kAllow, ADW_RESPONSE_SUGGESTED);
-    adw_message_dialog_set_default_response(dialog, kAllow);
+    adw_message_dialog_set_default_response(dialog, kDeny);
+    // Each time the dialog comes on screen, the answers wait a moment.
+    enableAnswers(dialog, false);
+    mapped_ = connectSignal<void(GtkWidget*)>(dialog, "map", [this](GtkWidget*) {
+        arming_.start(kArmingDelay, [this] {
+            if (auto shown = dialog_.lock()) enableAnswers(ADW_MESSAGE_DIALOG(shown.get()), true);
+        });
+    });
+    unmapped_ = connectSignal<void(GtkWidget*)>(dialog, "unmap", [this](GtkWidget* hidden) {
+        arming_.stop();
+        enableAnswers(ADW_MESSAGE_DIALOG(hidden), false);
+    });
     // Escape or closing the window is no answer to remember.
     adw_message_dialog_set_close_response(dialog, kClosed);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
@@ -63,6 +79,9 @@ PermissionQuestion::PermissionQuestion(GtkWindow* parent, const std::string& hos
 
 PermissionQuestion::~PermissionQuestion() {
     response_.disconnect();
+    mapped_.disconnect();
+    unmapped_.disconnect();
+    arming_.stop();
     // An answered dialog closes itself once its answer has been given.
     if (!answered_) return;
     if (auto dialog = dialog_.lock()) gtk_window_destroy(GTK_WINDOW(dialog.get()));

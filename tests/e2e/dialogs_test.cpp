@@ -91,5 +91,17 @@ TEST_F(ForeignDialogsTest, AFramesDialogsSayWhoAsksAndTheMemberCanStopThem) {
     foreign->process().stop();
 }
 
+TEST_F(ForeignDialogsTest, ADialogFromAFrameWithoutAnAddressIsNeverTakenForTheServices) {
+    // The service's page asks through an empty frame's alert, which the
+    // app cannot name as the service's.
+    ChildProcess& app = launchApp("/e2e/dialog_loop.html?blankFrame=1");
+    ASSERT_TRUE(labelIs("from a blank frame", "shown")) << app.transcript();
+    EXPECT_TRUE(labelIs("Another page says", "shown"));
+    std::string transcript;
+    ASSERT_TRUE(actAsPerson("press_buttons.py", {"확인"}, transcript)) << transcript;
+    EXPECT_TRUE(service().waitForReport(
+        "blank", [](std::string_view text) { return text == "answered"; }, kPageTimeout));
+}
+
 }  // namespace
 }  // namespace e2e

@@ -6,6 +6,7 @@
 
 #include "files/downloads_in_flight.h"
 #include "files/image_picker_hand_over.h"
+#include "platform/alert_controller.h"
 #include "platform/context.h"
 #include "platform/download.h"
 #include "platform/http_client.h"
@@ -17,6 +18,7 @@
 #include "platform/view_controller_base.h"
 #include "platform/web_view.h"
 #include "web/cookie_snapshot.h"
+#include "web/foreign_dialogs.h"
 #include "web/hand_off_consent.h"
 #include "web/popup_slot.h"
 
@@ -158,6 +160,10 @@ private:
     ViewController(platform::Context& context, const std::string& interfaceName);
 
     void composeUserAgent(const platform::ScriptResult& result);
+    // A foreign panel's button that stops the rest of its page's, answering
+    // this one with `cancel`.
+    platform::AlertAction stopForeignDialogsAction(const std::shared_ptr<platform::WebView>& webView,
+                                                   const std::string& page, std::function<void()> cancel);
     void saveToPhotoAlbum(const platform::URL& fileURL);
     void presentShareSheet(const platform::URL& fileURL);
     void handOffLink(const platform::NavigationAction& navigationAction, hand_off::LinkKind kind,
@@ -193,6 +199,7 @@ private:
     CookieSnapshot cookieSnapshot_;
     DownloadsInFlight downloads_;
     PopupSlot popupSlot_;
+    ForeignDialogs foreignDialogs_;
     ImagePickerHandOver pickerHandOver_;
     hand_off::Questions handOffQuestions_;
     // Set while the main view's page was brought back after its process

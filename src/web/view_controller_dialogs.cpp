@@ -4,6 +4,7 @@
 
 #include "platform/alert_controller.h"
 #include "platform/button.h"
+#include "web/service_origin.h"
 #include "web/view_controller.h"
 
 // The page's JavaScript panels, shown as native alerts, and its new windows,
@@ -19,6 +20,8 @@ constexpr const char* kConfirmTitle = "확인";
 constexpr const char* kCancelTitle = "취소";
 constexpr const char* kStringTable = "Localizable";
 
+constexpr const char* kStopDialogsTitle = "Don't allow more dialogs from this page";
+
 constexpr const char* kCloseTitle = "Close";
 constexpr platform::Rect kCloseButtonFrame{0, 40, 60, 30};
 
@@ -27,36 +30,76 @@ using platform::AlertActionStyle;
 using platform::AlertController;
 using platform::AlertControllerStyle;
 
+// The title a panel starts with: the service's stay as they always were.
+std::optional<std::string> titleFor(const ForeignDialogs::Admission& admission,
+                                    std::optional<std::string> serviceTitle) {
+    if (admission.verdict == ForeignDialogs::Verdict::foreign) return admission.title;
+    return serviceTitle;
+}
+
 }  // namespace
 
-void ViewController::runJavaScriptAlertPanelWithMessage(const std::shared_ptr<platform::WebView>&,
-                                                        const std::string& message, const platform::FrameInfo&,
+platform::AlertAction ViewController::stopForeignDialogsAction(const std::shared_ptr<platform::WebView>& webView,
+                                                               const std::string& page, std::function<void()> cancel) {
+    // The alert holds its actions, and the web view may go first: both are
+    // reached weakly.
+    return AlertAction::actionWithTitle(
+        kStopDialogsTitle, AlertActionStyle::destructive,
+        [weakSelf = weak_from_this(), weakView = std::weak_ptr<platform::WebView>(webView), page, cancel] {
+            auto self = weakSelf.lock();
+            auto view = weakView.lock();
+            if (self && view && self->foreignDialogs_.stop(view, page)) {
+                self->context_.log.write("dialogs: further dialogs from other sites on " +
+                                         originDescription(view->url()) +
+                                         " are answered at once as cancelled, until another page is shown");
+            }
+            cancel();
+        });
+}
+
+void ViewController::runJavaScriptAlertPanelWithMessage(const std::shared_ptr<platform::WebView>& webView,
+                                                        const std::string& message, const platform::FrameInfo& frame,
                                                         std::function<void()> completionHandler) {
+    const auto admission = foreignDialogs_.admit(webView, frame, BASE_URL_, context_.settings.cookieDomain);
+    if (admission.verdict == ForeignDialogs::Verdict::stopped) return completionHandler();
     context_.log.write(kAlertCall);
-    auto alert = AlertController::alertControllerWithTitle(std::string(), message, AlertControllerStyle::alert);
+    auto alert = AlertController::alertControllerWithTitle(titleFor(admission, std::string()), message,
+                                                           AlertControllerStyle::alert);
     alert->addAction(AlertAction::actionWithTitle(context_.stringTable.localizedString(kConfirmTitle, kStringTable),
-                                                  AlertActionStyle::defaultStyle, std::move(completionHandler)));
+                                                  AlertActionStyle::defaultStyle, completionHandler));
+    if (admission.offerStop) alert->addAction(stopForeignDialogsAction(webView, admission.page, completionHandler));
     presentViewController(alert, true, nullptr);
 }
 
-void ViewController::runJavaScriptConfirmPanelWithMessage(const std::shared_ptr<platform::WebView>&,
-                                                          const std::string& message, const platform::FrameInfo&,
+void ViewController::runJavaScriptConfirmPanelWithMessage(const std::shared_ptr<platform::WebView>& webView,
+                                                          const std::string& message, const platform::FrameInfo& frame,
                                                           std::function<void(bool)> completionHandler) {
+    const auto admission = foreignDialogs_.admit(webView, frame, BASE_URL_, context_.settings.cookieDomain);
+    if (admission.verdict == ForeignDialogs::Verdict::stopped) return completionHandler(false);
     context_.log.write(kConfirmCall);
-    auto alert = AlertController::alertControllerWithTitle(std::nullopt, message, AlertControllerStyle::alert);
+    auto alert = AlertController::alertControllerWithTitle(titleFor(admission, std::nullopt), message,
+                                                           AlertControllerStyle::alert);
     // Only one button's handler ever runs: the alert closes on the first tap.
     alert->addAction(AlertAction::actionWithTitle(kConfirmTitle, AlertActionStyle::defaultStyle,
                                                   [completionHandler] { completionHandler(true); }));
     alert->addAction(AlertAction::actionWithTitle(kCancelTitle, AlertActionStyle::defaultStyle,
                                                   [completionHandler] { completionHandler(false); }));
+    if (admission.offerStop) {
+        alert->addAction(
+            stopForeignDialogsAction(webView, admission.page, [completionHandler] { completionHandler(false); }));
+    }
     presentViewController(alert, true, nullptr);
 }
 
 void ViewController::runJavaScriptTextInputPanelWithPrompt(
-    const std::shared_ptr<platform::WebView>&, const std::string& prompt, const std::optional<std::string>& defaultText,
-    const platform::FrameInfo&, std::function<void(std::optional<std::string>)> completionHandler) {
+    const std::shared_ptr<platform::WebView>& webView, const std::string& prompt,
+    const std::optional<std::string>& defaultText, const platform::FrameInfo& frame,
+    std::function<void(std::optional<std::string>)> completionHandler) {
+    const auto admission = foreignDialogs_.admit(webView, frame, BASE_URL_, context_.settings.cookieDomain);
+    if (admission.verdict == ForeignDialogs::Verdict::stopped) return completionHandler(std::nullopt);
     context_.log.write(kInputCall);
-    auto alert = AlertController::alertControllerWithTitle(std::nullopt, prompt, AlertControllerStyle::alert);
+    auto alert = AlertController::alertControllerWithTitle(titleFor(admission, std::nullopt), prompt,
+                                                           AlertControllerStyle::alert);
     alert->addTextFieldWithConfigurationHandler([&defaultText](platform::TextField& field) {
         if (defaultText) field.setText(*defaultText);
     });
@@ -73,6 +116,10 @@ void ViewController::runJavaScriptTextInputPanelWithPrompt(
         }));
     alert->addAction(AlertAction::actionWithTitle(kCancelTitle, AlertActionStyle::defaultStyle,
                                                   [completionHandler] { completionHandler(std::nullopt); }));
+    if (admission.offerStop) {
+        alert->addAction(stopForeignDialogsAction(webView, admission.page,
+                                                  [completionHandler] { completionHandler(std::nullopt); }));
+    }
     presentViewController(alert, true, nullptr);
 }
 

@@ -1,7 +1,9 @@
 #include "app_fixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <regex>
 
 #include "e2e_paths.h"
 
@@ -14,6 +16,18 @@ ChildProcess::Options appOptions(std::vector<std::string> arguments) {
     std::string asanOptions = asan && *asan ? std::string(asan) + ":detect_leaks=0" : "detect_leaks=0";
     return {std::move(arguments), {{"ASAN_OPTIONS", asanOptions}}, {}};
 }
+
+namespace {
+
+// GLib's log line for a warning or a critical of any domain, from the app or
+// from a process it started: "(prog:PID): Gtk-WARNING **: ..." or, without a
+// domain, "** (prog:PID): WARNING **: ...".
+bool isGLibComplaint(const std::string& line) {
+    static const std::regex form(R"(\([^():]+:[0-9]+\): ([A-Za-z0-9_.+-]+-)?(WARNING|CRITICAL) \*\*)");
+    return std::regex_search(line, form);
+}
+
+}  // namespace
 
 bool actAsPerson(const std::string& script, const std::vector<std::string>& arguments, std::string& transcript) {
     std::vector<std::string> argv{"/usr/bin/python3", std::string(VANTORELL_E2E_SOURCE_DIR "/") + script};
@@ -41,9 +55,14 @@ void AppTest::SetUp() {
 void AppTest::TearDown() {
     for (auto& app : apps_) {
         app->stop();
-        if (webProcessEndExpected_) continue;
         for (const auto& line : app->lines(Stream::err)) {
-            EXPECT_EQ(line.find("the web process ended"), std::string::npos) << line;
+            const bool webProcessEnded = line.find("the web process ended") != std::string::npos;
+            if (!webProcessEndExpected_) EXPECT_FALSE(webProcessEnded) << line;
+            if (webProcessEnded || !isGLibComplaint(line)) continue;
+            const bool expected =
+                std::any_of(expectedWarnings_.begin(), expectedWarnings_.end(),
+                            [&line](const std::string& part) { return line.find(part) != std::string::npos; });
+            EXPECT_TRUE(expected) << "the app printed a warning: " << line;
         }
     }
     if (service_) service_->process().stop();

@@ -61,6 +61,11 @@ protected:
     // app saw its web process end fails.
     void expectWebProcessEnd() { webProcessEndExpected_ = true; }
 
+    // A case whose app logs a GLib warning or critical on purpose names a
+    // part of its text; any other such line that an app of the case printed
+    // (a GTK, GLib or WebKit complaint, or the app's own g_warning) fails it.
+    void expectWarning(std::string partOfText) { expectedWarnings_.push_back(std::move(partOfText)); }
+
     // Every later launch of this case gets this variable too (a session bus
     // of the case's own, say).
     void setAppEnvironment(std::string name, std::string value) {
@@ -78,6 +83,7 @@ private:
     std::unique_ptr<MqttBroker> broker_;
     std::vector<std::unique_ptr<ChildProcess>> apps_;
     bool webProcessEndExpected_ = false;
+    std::vector<std::string> expectedWarnings_;
     std::vector<std::pair<std::string, std::string>> appEnvironment_;
 };
 

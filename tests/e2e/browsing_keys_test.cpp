@@ -1,7 +1,7 @@
 // The keys a member uses as in a browser tab, pressed on the test's display
 // as a person types them: reload, back and forward, zoom kept across a
-// relaunch, find in page with its match count, the shortcuts window, printing
-// and quitting.
+// relaunch, find in page with its match count, the shortcuts window, printing,
+// Preferences and quitting.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -177,6 +177,26 @@ TEST_F(BrowsingKeysTest, CtrlQuestionListsTheKeys) {
     EXPECT_TRUE(labelIs("Normal size", "shown"));
     ASSERT_TRUE(pressKeys({"Escape"}));
     EXPECT_TRUE(labelIs("Normal size", "gone"));
+}
+
+TEST_F(BrowsingKeysTest, PreferencesOpenedAndClosedLeaveAQuitWithoutComplaints) {
+    ChildProcess& app = launchApp("/e2e/keys.html?mark=c");
+    ASSERT_TRUE(waitFor("shown", "c 1", 0)) << app.transcript();
+    ASSERT_TRUE(pressKeys({"ctrl+comma"}));
+    ASSERT_TRUE(labelIs("Permissions", "shown"));
+    ASSERT_TRUE(pressKeys({"Escape"}));
+    ASSERT_TRUE(labelIs("Permissions", "gone"));
+    // The test display has no window manager to give the keyboard back to
+    // the app's window: a click on the page does.
+    std::string transcript;
+    ASSERT_TRUE(actAsPerson("press_buttons.py", {"click:300,300"}, transcript)) << transcript;
+    quitByKey(app);
+    // A closed window kept past the app's window once made GLib complain
+    // here, as the app ended.
+    for (const auto& line : app.lines(Stream::err)) {
+        EXPECT_EQ(line.find("-CRITICAL **"), std::string::npos) << line;
+        EXPECT_EQ(line.find("invalid (NULL) class pointer"), std::string::npos) << line;
+    }
 }
 
 TEST_F(BrowsingKeysTest, CtrlPOpensThePrintDialog) {

@@ -84,8 +84,10 @@ TEST_P(KeyringOutageTest, PageShowsAndLoginsLastTheRunInMemoryOnly) {
     setAppEnvironment("XDG_DATA_HOME", (home.path() / "data").string());
     setAppEnvironment("XDG_CACHE_HOME", (home.path() / "cache").string());
     setAppEnvironment("XDG_STATE_HOME", (home.path() / "state").string());
-    // The bus has no accessibility bus to offer either.
+    // The bus has no accessibility bus to offer either; the engine's
+    // sandboxed page process looks for one all the same, and says so.
     setAppEnvironment("GTK_A11Y", "none");
+    expectWarning("Can't connect to a11y bus");
     auto& app = launchApp("/e2e/bridge_probe.html?saveFresh=1");
 
     // Nothing readable was kept: empty values, asked before anything was saved.

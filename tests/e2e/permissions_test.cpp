@@ -81,6 +81,28 @@ TEST_F(PermissionsTest, TheServiceIsAskedOnceAndTheAnswerHoldsAfterARelaunch) {
     EXPECT_FALSE(second.waitForLine(Stream::out, asking, 0ms)) << second.transcript();
 }
 
+TEST_F(PermissionsTest, AClickAsTheQuestionComesUpAnswersNothingAndTheMemberAnswersLater) {
+    auto& app = launchApp("/e2e/permissions.html?gesture=1");
+    ASSERT_TRUE(pageSaw("permission-initial")) << app.transcript();
+
+    // The click asks, and a second click meant for the page lands on Allow
+    // the moment the question is up. It once allowed at once.
+    std::string transcript;
+    bool asked = false;
+    for (int attempt = 0; attempt < 5 && !asked; ++attempt) {
+        if (!actAsPerson("press_buttons.py", {kClickThePage, "now:Allow"}, transcript)) continue;
+        asked = app.waitForLine(Stream::out, asking, 0ms).has_value();
+    }
+    ASSERT_TRUE(asked) << transcript << app.transcript();
+    EXPECT_FALSE(pageSaw("permission", 0, 2s)) << "the question was answered by a click meant for the page";
+
+    // Once it has been seen for a moment, the member's answer counts.
+    ASSERT_TRUE(actAsPerson("press_buttons.py", {"Allow"}, transcript)) << transcript;
+    const auto answer = pageSaw("permission");
+    ASSERT_TRUE(answer) << app.transcript();
+    EXPECT_EQ(answer->text, "granted");
+}
+
 TEST_F(PermissionsTest, AForeignFrameIsDeniedWithoutAQuestionWhereTheServiceIsAllowed) {
     std::string error;
     const auto foreign = DemoService::start(error);

@@ -11,7 +11,9 @@ A STEP is a button's NAME, or
   click:X,Y   clicks the first mouse button at X,Y on the screen (the page's
               content is not in the accessibility tree);
   wait:NAME   waits for a button NAME without pressing it (for a dialog to be
-              up before typing into it)."""
+              up before typing into it);
+  now:NAME    presses a button NAME the moment it is there, whether or not it
+              can be pressed yet (a click meant for what was under it)."""
 import sys
 import time
 
@@ -66,11 +68,11 @@ def usable(button):
         return False
 
 
-def press(name, timeout, really=True):
+def press(name, timeout, really=True, at_once=False):
     deadline = time.time() + timeout
     while time.time() < deadline:
         for button in buttons(Atspi.get_desktop(0)):
-            if named(button, name) and usable(button):
+            if named(button, name) and (at_once or usable(button)):
                 if really:
                     Atspi.Accessible.get_action_iface(button).do_action(0)
                 return True
@@ -123,6 +125,8 @@ def step(name):
     if name.startswith('click:'):
         x, y = (int(v) for v in name[len('click:'):].split(','))
         return None if Atspi.generate_mouse_event(x, y, 'b1c') else f'could not click at {x},{y}'
+    if name.startswith('now:'):
+        return None if press(name[4:], 20, at_once=True) else f'no button {name[4:]!r}'
     if name.startswith('wait:'):
         return None if press(name[5:], 20, really=False) else f'no button {name[5:]!r}'
     return None if press(name, 20) else f'no button {name!r}'

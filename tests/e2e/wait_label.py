@@ -15,8 +15,11 @@ def on_screen(node, role):
     states = node.get_state_set()
     if role in ('desktop frame', 'application'):
         return True
-    if role in ('frame', 'dialog', 'window'):
+    if role in ('frame', 'window'):
         return states.contains(Atspi.StateType.SHOWING)
+    if role == 'dialog':
+        # A GtkMessageDialog on screen is "visible" but never "showing".
+        return states.contains(Atspi.StateType.SHOWING) or states.contains(Atspi.StateType.VISIBLE)
     return states.contains(Atspi.StateType.VISIBLE)
 
 

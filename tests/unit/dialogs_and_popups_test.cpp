@@ -12,6 +12,7 @@ namespace {
 
 using app_test::LaunchedApp;
 using app_test::Lines;
+using app_test::url;
 using platform::AlertActionStyle;
 using platform::AlertController;
 using sim::SimWebView;
@@ -39,6 +40,9 @@ std::vector<ButtonShape> buttonsOf(const AlertController& alert) {
     return out;
 }
 
+// A frame of the service's own page, as the engine names it.
+const platform::FrameInfo kServiceFrame{true, platform::URL::fromString("https://m.vantorell.kr/notice")};
+
 const std::vector<ButtonShape> kConfirmAndCancel{{"확인", AlertActionStyle::defaultStyle},
                                                  {"취소", AlertActionStyle::defaultStyle}};
 
@@ -63,7 +67,7 @@ TEST(JavaScriptPanels, AlertHasAnEmptyTitleAndOneButtonFromTheStringTable) {
         SCOPED_TRACE(c.buttonTitle);
         LaunchedApp app;
         if (c.tableEntry) app.device.stringTable().setEntry("Localizable", "확인", *c.tableEntry);
-        auto answer = app.device.webView()->runJavaScriptAlertPanel("저장되었습니다");
+        auto answer = app.device.webView()->runJavaScriptAlertPanel("저장되었습니다", kServiceFrame);
         expectPresentedOnce(app, "ALERT CALL");
         const auto alert = shownAlert(app);
         ASSERT_TRUE(alert);
@@ -87,7 +91,7 @@ TEST(JavaScriptPanels, ConfirmAnswersYesForTheFirstButtonAndNoForTheSecond) {
         LaunchedApp app;
         // A confirm's buttons never come from the string table.
         app.device.stringTable().setEntry("Localizable", "확인", "OK");
-        auto answer = app.device.webView()->runJavaScriptConfirmPanel("삭제할까요?");
+        auto answer = app.device.webView()->runJavaScriptConfirmPanel("삭제할까요?", kServiceFrame);
         expectPresentedOnce(app, "CONFriM CALL");
         const auto alert = shownAlert(app);
         ASSERT_TRUE(alert);
@@ -124,7 +128,8 @@ TEST(JavaScriptPanels, PromptAnswersWithTheFieldTextTheDefaultOrNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LaunchedApp app;
-        auto answer = app.device.webView()->runJavaScriptTextInputPanel("이름을 입력하세요", c.defaultText);
+        auto answer =
+            app.device.webView()->runJavaScriptTextInputPanel("이름을 입력하세요", c.defaultText, kServiceFrame);
         expectPresentedOnce(app, "INPUT CALL");
         const auto alert = shownAlert(app);
         ASSERT_TRUE(alert);
@@ -145,13 +150,148 @@ TEST(JavaScriptPanels, PromptAnswersWithTheFieldTextTheDefaultOrNothing) {
 
 TEST(JavaScriptPanels, AnAlertLetsGoOfThePageCompletionOnceClosed) {
     LaunchedApp app;
-    auto answer = app.device.webView()->runJavaScriptConfirmPanel("?");
+    auto answer = app.device.webView()->runJavaScriptConfirmPanel("?", kServiceFrame);
     const auto alert = shownAlert(app);
     ASSERT_TRUE(alert);
     EXPECT_TRUE(alert->actions()[1].hasHandler());
     alert->tapActionAtIndex(0);
     EXPECT_TRUE(alert->isClosed());
     for (const auto& action : alert->actions()) EXPECT_FALSE(action.hasHandler());
+}
+
+// --- Panels of frames that are not the service's ---------------------------
+
+std::shared_ptr<SimWebView> openPopup(SimWebView& opener);
+
+platform::FrameInfo frameAt(const char* address, bool isMainFrame = false) {
+    return platform::FrameInfo{isMainFrame, address ? platform::URL::fromString(address) : std::nullopt};
+}
+
+constexpr const char* kStopDialogs = "Don't allow more dialogs from this page";
+
+TEST(ForeignPanels, SayWhoAsksWhileTheServicesStayAsTheyAre) {
+    struct Case {
+        const char* name;
+        platform::FrameInfo frame;
+        std::optional<std::string> title;  // of a confirm: the service's has none
+    };
+    const Case cases[] = {
+        {"the service's frame", kServiceFrame, std::nullopt},
+        {"a frame within the cookie domain", frameAt("https://shop.vantorell.kr/cart"), std::nullopt},
+        {"a foreign frame", frameAt("https://ads.example.com/banner?id=7#x"), "https://ads.example.com says"},
+        {"a foreign frame with a port", frameAt("http://localhost:8123/e2e/frame.html"), "http://localhost:8123 says"},
+        {"a foreign main page", frameAt("https://evil.example/", true), "https://evil.example says"},
+        {"a service look-alike", frameAt("https://m.vantorell.kr.evil.example/"),
+         "https://m.vantorell.kr.evil.example says"},
+        {"a frame the engine could not name", frameAt(nullptr, true), "Another page says"},
+        {"a frame without a host", frameAt("about:blank"), "Another page says"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LaunchedApp app({.page = "https://m.vantorell.kr/"});
+        auto answer = app.web->runJavaScriptConfirmPanel("계속할까요?", c.frame);
+        expectPresentedOnce(app, "CONFriM CALL");
+        const auto alert = shownAlert(app);
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->title(), c.title);
+        EXPECT_EQ(alert->message(), std::optional<std::string>("계속할까요?"));
+        EXPECT_EQ(buttonsOf(*alert), kConfirmAndCancel);
+        EXPECT_TRUE(alert->tapActionAtIndex(0));
+        EXPECT_EQ(answer->answers, std::vector<bool>{true});
+    }
+    // An alert of a foreign frame is titled too, where the service's has an empty title.
+    LaunchedApp app({.page = "https://m.vantorell.kr/"});
+    app.web->runJavaScriptAlertPanel("!", frameAt("https://ads.example.com/"));
+    ASSERT_TRUE(shownAlert(app));
+    EXPECT_EQ(shownAlert(app)->title(), std::optional<std::string>("https://ads.example.com says"));
+}
+
+// Raises one panel of each kind from `frame` and answers it with its first
+// button; the number of panels that came up.
+int raiseAndAnswer(LaunchedApp& app, SimWebView& webView, const platform::FrameInfo& frame, int times) {
+    int shown = 0;
+    for (int i = 0; i < times; ++i) {
+        const auto before = app.device.presenter().presentations().size();
+        webView.runJavaScriptAlertPanel("again", frame);
+        if (app.device.presenter().presentations().size() == before) continue;
+        ++shown;
+        shownAlert(app)->tapActionAtIndex(0);
+    }
+    return shown;
+}
+
+TEST(ForeignPanels, FromTheThirdOnAPageTheMemberCanStopThemUntilAnotherPageIsShown) {
+    LaunchedApp app({.page = "https://m.vantorell.kr/"});
+    const auto foreign = frameAt("https://ads.example.com/loop");
+    EXPECT_EQ(raiseAndAnswer(app, *app.web, foreign, 2), 2);
+    // The service's own panels neither count nor offer to stop anything.
+    app.web->runJavaScriptAlertPanel("service", kServiceFrame);
+    EXPECT_EQ(shownAlert(app)->actions().size(), 1u);
+    shownAlert(app)->tapActionAtIndex(0);
+
+    // The third of each kind offers to stop them, answering as a cancel does.
+    const ButtonShape stop{kStopDialogs, AlertActionStyle::destructive};
+    app.mark();
+    auto confirmed = app.web->runJavaScriptConfirmPanel("delete?", foreign);
+    auto alert = shownAlert(app);
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(buttonsOf(*alert), (std::vector<ButtonShape>{kConfirmAndCancel[0], kConfirmAndCancel[1], stop}));
+    // Not taken: the next one offers it again.
+    EXPECT_TRUE(alert->tapActionAtIndex(0));
+    EXPECT_EQ(confirmed->answers, std::vector<bool>{true});
+    auto prompted = app.web->runJavaScriptTextInputPanel("name?", std::string("x"), foreign);
+    alert = shownAlert(app);
+    EXPECT_EQ(buttonsOf(*alert), (std::vector<ButtonShape>{kConfirmAndCancel[0], kConfirmAndCancel[1], stop}));
+    EXPECT_TRUE(alert->tapActionAtIndex(2));
+    ASSERT_TRUE(prompted->answeredOnce());
+    EXPECT_EQ(prompted->answers[0], std::nullopt);
+    EXPECT_EQ(app.lines(), (Lines{"CONFriM CALL", app.lines()[1], "INPUT CALL", app.lines()[3],
+                                  "dialogs: further dialogs from other sites on https://m.vantorell.kr:443 are "
+                                  "answered at once as cancelled, until another page is shown"}));
+
+    // From then on each is answered at once, as cancelled, with no panel and no line.
+    app.mark();
+    const auto presented = app.device.presenter().presentations().size();
+    auto alerted = app.web->runJavaScriptAlertPanel("again", foreign);
+    auto confirmedAgain = app.web->runJavaScriptConfirmPanel("again?", foreign);
+    auto promptedAgain = app.web->runJavaScriptTextInputPanel("again?", std::string("x"), frameAt(nullptr));
+    EXPECT_TRUE(alerted->answeredOnce());
+    EXPECT_EQ(confirmedAgain->answers, std::vector<bool>{false});
+    ASSERT_TRUE(promptedAgain->answeredOnce());
+    EXPECT_EQ(promptedAgain->answers[0], std::nullopt);
+    EXPECT_EQ(app.device.presenter().presentations().size(), presented);
+    EXPECT_TRUE(app.lines().empty());
+    // The service's own still come up, and a fragment change is the same page.
+    app.web->setCurrentURL(url("https://m.vantorell.kr/#top"));
+    EXPECT_EQ(raiseAndAnswer(app, *app.web, foreign, 1), 0);
+    EXPECT_EQ(raiseAndAnswer(app, *app.web, kServiceFrame, 1), 1);
+
+    // Another page counts afresh; a pop-up's page is its own.
+    auto popup = openPopup(*app.web);
+    ASSERT_TRUE(popup);
+    popup->setCurrentURL(url("https://m.vantorell.kr/"));
+    EXPECT_EQ(raiseAndAnswer(app, *popup, foreign, 1), 1);
+    EXPECT_EQ(raiseAndAnswer(app, *app.web, foreign, 1), 0);
+    app.web->setCurrentURL(url("https://m.vantorell.kr/next"));
+    EXPECT_EQ(raiseAndAnswer(app, *app.web, foreign, 2), 2);
+    app.web->runJavaScriptAlertPanel("again", foreign);
+    EXPECT_EQ(buttonsOf(*shownAlert(app)).back(), stop);
+}
+
+TEST(ForeignPanels, AStopChosenAfterItsPageWentStopsNothing) {
+    LaunchedApp app({.page = "https://m.vantorell.kr/"});
+    const auto foreign = frameAt("https://ads.example.com/loop");
+    raiseAndAnswer(app, *app.web, foreign, 2);
+    auto answer = app.web->runJavaScriptAlertPanel("third", foreign);
+    const auto alert = shownAlert(app);
+    ASSERT_EQ(alert->actions().size(), 2u);
+    // The member answers after the web view moved on to another page.
+    app.web->setCurrentURL(url("https://m.vantorell.kr/next"));
+    app.mark();
+    EXPECT_TRUE(alert->tapActionAtIndex(1));
+    EXPECT_TRUE(answer->answeredOnce());
+    EXPECT_TRUE(app.lines().empty());
+    EXPECT_EQ(raiseAndAnswer(app, *app.web, foreign, 1), 1);
 }
 
 // --- Pop-up windows --------------------------------------------------------

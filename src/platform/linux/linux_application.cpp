@@ -184,7 +184,12 @@ public:
             return 1;
         }
         if (g_application_get_is_remote(G_APPLICATION(app_.get()))) {
-            LinkHandOver::handToRunningInstance(G_APPLICATION(app_.get()), options_.link);
+            if (options_.link) LinkHandOver::handToRunningInstance(G_APPLICATION(app_.get()), options_.link);
+            // Run as a remote instance, GLib's application asks the running
+            // one to come forward and lets go of the bus as it expects to
+            // (leaving without it makes GLib warn at the end).
+            char* remoteArgv[] = {const_cast<char*>(programName), nullptr};
+            g_application_run(G_APPLICATION(app_.get()), 1, remoteArgv);
             std::printf("vantorell-app: already open for this data dir; %s\n",
                         options_.link ? "the link was handed to it" : "its window was brought forward");
             return 0;

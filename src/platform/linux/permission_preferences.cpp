@@ -50,7 +50,7 @@ PermissionPreferences::~PermissionPreferences() {
     g_signal_handlers_disconnect_by_data(action_.get(), this);
     windowDestroyed_.disconnect();
     rowChanges_.clear();
-    if (window_) gtk_window_destroy(GTK_WINDOW(window_.get()));
+    if (auto window = window_.lock()) gtk_window_destroy(GTK_WINDOW(window.get()));
 }
 
 void PermissionPreferences::activated(GSimpleAction*, GVariant*, gpointer self) {
@@ -58,12 +58,15 @@ void PermissionPreferences::activated(GSimpleAction*, GVariant*, gpointer self) 
 }
 
 void PermissionPreferences::present() {
-    if (window_) {
-        gtk_window_present(GTK_WINDOW(window_.get()));
+    if (auto shown = window_.lock()) {
+        gtk_window_present(GTK_WINDOW(shown.get()));
         return;
     }
+    // GTK owns a toplevel until it is closed; held strongly here, a closed
+    // window would live on, still transient for the app's window, past that
+    // window's end.
     GtkWidget* window = adw_preferences_window_new();
-    window_ = GObjectPtr<GtkWidget>::retain(window);
+    window_.reset(window);
     gtk_window_set_title(GTK_WINDOW(window), _("Preferences"));
     if (GtkWindow* parent = gtk_application_get_active_window(application_)) {
         gtk_window_set_transient_for(GTK_WINDOW(window), parent);
@@ -93,10 +96,7 @@ void PermissionPreferences::present() {
     }
     adw_preferences_page_add(ADW_PREFERENCES_PAGE(page), ADW_PREFERENCES_GROUP(group));
     adw_preferences_window_add(ADW_PREFERENCES_WINDOW(window), ADW_PREFERENCES_PAGE(page));
-    windowDestroyed_ = connectSignal<void(GtkWidget*)>(window, "destroy", [this](GtkWidget*) {
-        rowChanges_.clear();
-        window_.reset();
-    });
+    windowDestroyed_ = connectSignal<void(GtkWidget*)>(window, "destroy", [this](GtkWidget*) { rowChanges_.clear(); });
     gtk_window_present(GTK_WINDOW(window));
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/linux/gobject_ptr.h"
+#include "platform/linux/gobject_weak_ptr.h"
 #include "platform/linux/signal_connection.h"
 #include "platform/linux/web_permissions.h"
 
@@ -31,7 +32,7 @@ private:
     WebPermissions& permissions_;
     GObjectPtr<GSimpleAction> action_;
     // The window while it is open; one at a time.
-    GObjectPtr<GtkWidget> window_;
+    GObjectWeakPtr<GtkWidget> window_;
     SignalConnection windowDestroyed_;
     std::vector<SignalConnection> rowChanges_;
 };

@@ -29,21 +29,39 @@ const char* questionFormat(const std::vector<PermissionKind>& kinds) {
     return _("Allow %s to show notifications?");
 }
 
+void enableAnswers(AdwMessageDialog* dialog, bool enabled) {
+    adw_message_dialog_set_response_enabled(dialog, kDeny, enabled);
+    adw_message_dialog_set_response_enabled(dialog, kAllow, enabled);
+}
+
 }  // namespace
 
 PermissionQuestion::PermissionQuestion(GtkWindow* parent, const std::string& host,
                                        const std::vector<PermissionKind>& kinds, Answered answered)
     : kinds_(kinds), answered_(std::move(answered)) {
     GCharPtr heading(g_strdup_printf(questionFormat(kinds), host.c_str()));
-    // A toplevel belongs to GTK's list of windows; the reference here keeps
-    // it until this question takes it down.
-    dialog_ = GObjectPtr<GtkWidget>::retain(adw_message_dialog_new(
-        parent, heading.get(), _("The app remembers your answer. You can change it in Preferences.")));
-    auto* dialog = ADW_MESSAGE_DIALOG(dialog_.get());
+    // A toplevel belongs to GTK's list of windows until it is closed: held
+    // strongly here, a closed dialog would outlive the window it is
+    // transient for.
+    GtkWidget* widget = adw_message_dialog_new(parent, heading.get(),
+                                               _("The app remembers your answer. You can change it in Preferences."));
+    dialog_.reset(widget);
+    auto* dialog = ADW_MESSAGE_DIALOG(widget);
     adw_message_dialog_add_response(dialog, kDeny, _("Deny"));
     adw_message_dialog_add_response(dialog, kAllow, _("Allow"));
     adw_message_dialog_set_response_appearance(dialog, kAllow, ADW_RESPONSE_SUGGESTED);
-    adw_message_dialog_set_default_response(dialog, kAllow);
+    adw_message_dialog_set_default_response(dialog, kDeny);
+    // Each time the dialog comes on screen, the answers wait a moment.
+    enableAnswers(dialog, false);
+    mapped_ = connectSignal<void(GtkWidget*)>(dialog, "map", [this](GtkWidget*) {
+        arming_.start(kArmingDelay, [this] {
+            if (auto shown = dialog_.lock()) enableAnswers(ADW_MESSAGE_DIALOG(shown.get()), true);
+        });
+    });
+    unmapped_ = connectSignal<void(GtkWidget*)>(dialog, "unmap", [this](GtkWidget* hidden) {
+        arming_.stop();
+        enableAnswers(ADW_MESSAGE_DIALOG(hidden), false);
+    });
     // Escape or closing the window is no answer to remember.
     adw_message_dialog_set_close_response(dialog, kClosed);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
@@ -56,16 +74,17 @@ PermissionQuestion::PermissionQuestion(GtkWindow* parent, const std::string& hos
             // The answer may end this question: nothing of it is touched after.
             if (auto answeredNow = std::exchange(answered_, nullptr)) answeredNow(allowed);
         });
-    // Destroyed with its window, it is nothing to take down any more.
-    destroyed_ = connectSignal<void(GtkWidget*)>(dialog, "destroy", [this](GtkWidget*) { dialog_.reset(); });
     gtk_window_present(GTK_WINDOW(dialog));
 }
 
 PermissionQuestion::~PermissionQuestion() {
     response_.disconnect();
-    destroyed_.disconnect();
+    mapped_.disconnect();
+    unmapped_.disconnect();
+    arming_.stop();
     // An answered dialog closes itself once its answer has been given.
-    if (dialog_ && answered_) gtk_window_destroy(GTK_WINDOW(dialog_.get()));
+    if (!answered_) return;
+    if (auto dialog = dialog_.lock()) gtk_window_destroy(GTK_WINDOW(dialog.get()));
 }
 
 }  // namespace linuxrt

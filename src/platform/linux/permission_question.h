@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/gobject_ptr.h"
+#include "platform/linux/glib_timer.h"
+#include "platform/linux/gobject_weak_ptr.h"
 #include "platform/linux/signal_connection.h"
 #include "web/permission_rule.h"
 
@@ -15,8 +16,14 @@ namespace linuxrt {
 
 // The question a page's permission request puts to the member: a dialog on
 // the window, "Allow HOST to show notifications?" with Deny and Allow.
+// Enter answers Deny, and neither answer can be given until the dialog has
+// been on screen for kArmingDelay: a page can time its request just before
+// a key press or the second click of a double click that the member meant
+// for the page.
 class PermissionQuestion {
 public:
+    static constexpr double kArmingDelay = 1.0;  // seconds
+
     // True for Allow, false for Deny; absent when the dialog was closed
     // without either, which answers nothing for next time. Called at most once.
     using Answered = std::function<void(std::optional<bool> allowed)>;
@@ -33,9 +40,11 @@ public:
 private:
     std::vector<PermissionKind> kinds_;
     Answered answered_;
-    GObjectPtr<GtkWidget> dialog_;
+    GObjectWeakPtr<GtkWidget> dialog_;
     SignalConnection response_;
-    SignalConnection destroyed_;
+    SignalConnection mapped_;
+    SignalConnection unmapped_;
+    GLibTimer arming_;
 };
 
 }  // namespace linuxrt

@@ -11,8 +11,21 @@ namespace {
 constexpr const char* kPageScriptResource = "/kr/vantorell/App/bridge/bridge_page.js";
 constexpr const char* kRelayScriptResource = "/kr/vantorell/App/bridge/bridge_relay.js";
 
-// Each bridge script is a function expression; it is called with the names.
-std::optional<std::string> bridgeScript(const char* resource, const nlohmann::json& names) {
+// As many announcements as a page can make before the engine's dialog that
+// follows one reaches the app; older ones are of no dialog any more.
+constexpr std::size_t kPendingDialogsKept = 8;
+
+WebKitUserContentControllerAdapter::DialogKind dialogKindNamed(const std::string& name) {
+    using Kind = WebKitUserContentControllerAdapter::DialogKind;
+    if (name == "alert") return Kind::alert;
+    if (name == "confirm") return Kind::confirm;
+    if (name == "prompt") return Kind::prompt;
+    return Kind::other;
+}
+
+// Each bridge script is a function expression; it is called with `arguments`
+// (JSON values, comma-separated).
+std::optional<std::string> bridgeScript(const char* resource, const std::string& arguments) {
     GErrorOut error;
     GUniquePtr<GBytes> bytes(g_resources_lookup_data(resource, G_RESOURCE_LOOKUP_FLAGS_NONE, error.out()));
     if (!bytes) {
@@ -21,13 +34,49 @@ std::optional<std::string> bridgeScript(const char* resource, const nlohmann::js
     }
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
-    return std::string(data, size) + "(" + names.dump() + ");\n";
+    return std::string(data, size) + "(" + arguments + ");\n";
 }
 
 }  // namespace
 
 WebKitUserContentControllerAdapter::WebKitUserContentControllerAdapter(WebKitUserContentManager* manager)
     : manager_(GObjectPtr<WebKitUserContentManager>::retain(manager)) {}
+
+void WebKitUserContentControllerAdapter::listenForDialogAnnouncements() {
+    if (dialogAnnouncements_.connected()) return;
+    if (!webkit_user_content_manager_register_script_message_handler(manager_.get(), kDialogAnnouncements,
+                                                                     kBridgeWorld)) {
+        g_warning("the handler for dialog announcements is already registered; dialogs are not labelled");
+        return;
+    }
+    dialogAnnouncements_ = connectSignal<void(WebKitUserContentManager*, JSCValue*)>(
+        manager_.get(), (std::string("script-message-received::") + kDialogAnnouncements).c_str(),
+        [this](WebKitUserContentManager*, JSCValue* value) { announced(value); });
+}
+
+void WebKitUserContentControllerAdapter::announced(JSCValue* posted) {
+    auto message = messageFromRelay(kDialogAnnouncements, posted);
+    if (!message || !message->frameInfo || !message->body.is_object()) return;
+    const auto kind = message->body.find("kind");
+    const auto text = message->body.find("message");
+    if (kind == message->body.end() || !kind->is_string() || text == message->body.end() || !text->is_string()) {
+        return;
+    }
+    const auto dialogKind = dialogKindNamed(kind->get<std::string>());
+    if (dialogKind == DialogKind::other) return;
+    pendingDialogs_.push_back({dialogKind, text->get<std::string>(), *message->frameInfo});
+    if (pendingDialogs_.size() > kPendingDialogsKept) pendingDialogs_.pop_front();
+}
+
+std::optional<platform::FrameInfo> WebKitUserContentControllerAdapter::dialogFrame(DialogKind kind,
+                                                                                   const std::string& message) {
+    auto pending = std::move(pendingDialogs_);
+    pendingDialogs_.clear();
+    if (pending.empty() || kind == DialogKind::other) return std::nullopt;
+    const DialogAnnouncement& newest = pending.back();
+    if (newest.kind != kind || newest.message != message) return std::nullopt;
+    return newest.frame;
+}
 
 WebKitUserContentControllerAdapter::~WebKitUserContentControllerAdapter() { removeAllScriptMessageHandlers(); }
 
@@ -99,8 +148,10 @@ void WebKitUserContentControllerAdapter::installBridgeScripts() {
     removeBridgeScripts();
     nlohmann::json names = nlohmann::json::array();
     for (const auto& [name, registration] : registrations_) names.push_back(name);
-    const auto page = bridgeScript(kPageScriptResource, names);
-    const auto relay = bridgeScript(kRelayScriptResource, names);
+    listenForDialogAnnouncements();
+    const auto page = bridgeScript(kPageScriptResource, names.dump());
+    const auto relay =
+        bridgeScript(kRelayScriptResource, names.dump() + ", " + nlohmann::json(kDialogAnnouncements).dump());
     if (!page || !relay) return;
     // Both run in every frame before the page's own scripts: the page's world
     // gets the handlers it posts to, the app's world the relay.
@@ -125,6 +176,12 @@ void WebKitUserContentControllerAdapter::removeAllScriptMessageHandlers() {
         registration.connection.disconnect();
         webkit_user_content_manager_unregister_script_message_handler(manager_.get(), name.c_str(), kBridgeWorld);
     }
+    if (dialogAnnouncements_.connected()) {
+        dialogAnnouncements_.disconnect();
+        webkit_user_content_manager_unregister_script_message_handler(manager_.get(), kDialogAnnouncements,
+                                                                      kBridgeWorld);
+    }
+    pendingDialogs_.clear();
 }
 
 }  // namespace linuxrt

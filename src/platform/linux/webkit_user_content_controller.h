@@ -2,6 +2,7 @@
 
 #include <webkit/webkit.h>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,10 +27,20 @@ namespace linuxrt {
 // in the page's world, resources/bridge_relay.js in the app's world, which
 // adds where the post came from). docs/bridge.md tells what a page can and
 // cannot do to them.
+//
+// The engine's script dialogs do not say which frame asks either. The same
+// scripts announce each alert, confirm and prompt of a frame, just before
+// the engine raises it, to a handler of the app's own in that world (no
+// bridge name: pages cannot post to it, and it can do nothing but label a
+// dialog); dialogFrame() pairs a dialog with its announcement.
 class WebKitUserContentControllerAdapter final : public platform::UserContentController {
 public:
     // The script world the handlers live in.
     static constexpr const char* kBridgeWorld = "vantorell-bridge";
+    // The handler for dialog announcements, in that world.
+    static constexpr const char* kDialogAnnouncements = "vantorell-dialog";
+    // What a dialog is: "alert", "confirm" or "prompt".
+    enum class DialogKind { alert, confirm, prompt, other };
 
     explicit WebKitUserContentControllerAdapter(WebKitUserContentManager* manager);
     ~WebKitUserContentControllerAdapter() override;
@@ -43,6 +54,13 @@ public:
     // Drops every registration, and with it the handlers: called when the web
     // view goes, since a handler usually owns the view that holds it.
     void removeAllScriptMessageHandlers();
+
+    // The frame that asks for the dialog the engine raises now: the newest
+    // announcement since the previous dialog, when it announced this very
+    // dialog (its kind and text). Every pending announcement is used up.
+    // Absent when there is none: a frame that went round the wrapper, which
+    // the app cannot name.
+    std::optional<platform::FrameInfo> dialogFrame(DialogKind kind, const std::string& message);
 
     // The JSON text the relay posted for `name`, as the system's message;
     // absent when it is not the relay's envelope (nothing else can post in the
@@ -59,13 +77,23 @@ private:
     };
     using UserScriptPtr = std::unique_ptr<WebKitUserScript, UserScriptUnref>;
 
+    struct DialogAnnouncement {
+        DialogKind kind;
+        std::string message;
+        platform::FrameInfo frame;
+    };
+
     // Replaces the injected bridge scripts with ones for the names now registered.
     void installBridgeScripts();
     void removeBridgeScripts();
+    void listenForDialogAnnouncements();
+    void announced(JSCValue* posted);
 
     GObjectPtr<WebKitUserContentManager> manager_;
     std::map<std::string, Registration> registrations_;
     std::vector<UserScriptPtr> bridgeScripts_;
+    SignalConnection dialogAnnouncements_;
+    std::deque<DialogAnnouncement> pendingDialogs_;
 };
 
 }  // namespace linuxrt

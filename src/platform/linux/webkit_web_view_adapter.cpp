@@ -393,10 +393,20 @@ bool WebKitWebViewAdapter::scriptDialog(WebKitScriptDialog* dialog) {
     std::shared_ptr<platform::UIDelegate> keep = uiDelegate_.lock();
     platform::UIDelegate& delegate = keep ? *keep : defaultUIDelegate();
     const char* message = webkit_script_dialog_get_message(dialog);
-    // The dialog does not say which frame asked: the page's address stands in.
-    const platform::FrameInfo frame{true, urlFromEngine(webkit_web_view_get_uri(webView()))};
+    // The dialog does not say which frame asked; the bridge scripts announced
+    // it. Without an announcement it is a frame the app cannot name, which
+    // is never taken for the service's.
+    using Kind = WebKitUserContentControllerAdapter::DialogKind;
+    const auto type = webkit_script_dialog_get_dialog_type(dialog);
+    const Kind kind = type == WEBKIT_SCRIPT_DIALOG_ALERT     ? Kind::alert
+                      : type == WEBKIT_SCRIPT_DIALOG_CONFIRM ? Kind::confirm
+                      : type == WEBKIT_SCRIPT_DIALOG_PROMPT  ? Kind::prompt
+                                                             : Kind::other;
+    const platform::FrameInfo frame = configuration_.userContentController()
+                                          .dialogFrame(kind, message ? message : "")
+                                          .value_or(platform::FrameInfo{false, std::nullopt});
     auto pending = std::make_shared<PendingScriptDialog>(dialog);
-    switch (webkit_script_dialog_get_dialog_type(dialog)) {
+    switch (type) {
         case WEBKIT_SCRIPT_DIALOG_ALERT:
             delegate.runJavaScriptAlertPanelWithMessage(keepAlive, message ? message : "", frame,
                                                         [pending] { pending->close(); });

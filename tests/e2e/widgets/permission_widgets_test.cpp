@@ -72,6 +72,24 @@ bool press(AdwMessageDialog* dialog, const char* label) {
     return false;
 }
 
+// Whether both answers of the question can be given now.
+bool answersEnabled(AdwMessageDialog* dialog) {
+    return adw_message_dialog_get_response_enabled(dialog, "allow") &&
+           adw_message_dialog_get_response_enabled(dialog, "deny");
+}
+
+// Runs the main loop until the question's answers can be given; false when
+// that does not happen within `seconds`.
+bool waitUntilArmed(AdwMessageDialog* dialog, double seconds) {
+    const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(seconds * G_USEC_PER_SEC);
+    while (!answersEnabled(dialog)) {
+        if (g_get_monotonic_time() > deadline) return false;
+        g_main_context_iteration(nullptr, FALSE);
+        g_usleep(10 * 1000);
+    }
+    return true;
+}
+
 void showPreferences(GtkApplication* app) {
     GAction* action = g_action_map_lookup_action(G_ACTION_MAP(app), "preferences");
     ASSERT_NE(action, nullptr);
@@ -115,6 +133,13 @@ TEST_F(PermissionWidgetsTest, EachQuestionIsAnsweredOnceAndClosingAnswersNothing
         const auto dialogs = shownWindows<AdwMessageDialog>(isMessageDialog);
         ASSERT_EQ(dialogs.size(), 1u);
         EXPECT_STREQ(adw_message_dialog_get_heading(dialogs.front()), "Allow m.vantorell.kr to show notifications?");
+        // Enter denies, and only once the question has been seen for a moment.
+        EXPECT_STREQ(adw_message_dialog_get_default_response(dialogs.front()), "deny");
+        EXPECT_FALSE(answersEnabled(dialogs.front()));
+        const gint64 shownAt = g_get_monotonic_time();
+        ASSERT_TRUE(waitUntilArmed(dialogs.front(), 5.0));
+        EXPECT_GE(g_get_monotonic_time() - shownAt,
+                  static_cast<gint64>(0.9 * linuxrt::PermissionQuestion::kArmingDelay * G_USEC_PER_SEC));
         if (c.button) {
             ASSERT_TRUE(press(dialogs.front(), c.button));
         } else {

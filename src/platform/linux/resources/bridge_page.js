@@ -6,17 +6,51 @@
 // script, says which frame posted: the page can replace anything defined here,
 // but only in its own world and only for its own posts.
 //
+// It also wraps the page's alert, confirm and prompt: each call first tells
+// the relay, by another DOM event, what is about to be asked, and the relay
+// tells the app which frame asks (the engine's dialog does not say). This
+// only ever labels a dialog: a frame that gets round the wrapper has its
+// dialog labelled as one the app cannot name, never as the service's.
+//
 // The app calls this function with the list of names.
 (function (names) {
   'use strict';
 
   var EVENT = 'vantorell-bridge-post';
+  var DIALOG_EVENT = 'vantorell-bridge-dialog';
   // Taken now, before the page can replace them.
   var doc = document;
+  var win = window;
   var dispatch = EventTarget.prototype.dispatchEvent;
   var CustomEventType = CustomEvent;
   var defineProperty = Object.defineProperty;
   var freeze = Object.freeze;
+  var apply = Reflect.apply;
+  var originals = { alert: win.alert, confirm: win.confirm, prompt: win.prompt };
+
+  // A text argument as the engine reads it: missing or undefined is the
+  // empty text, anything else converted once, here, so that a page's
+  // toString runs once, as it would without the wrapper.
+  function text(value) {
+    return value === undefined ? '' : `${value}`;
+  }
+
+  function announced(kind, args) {
+    var message = text(args[0]);
+    dispatch.call(doc, new CustomEventType(DIALOG_EVENT, { detail: { kind: kind, message: message } }));
+    var answer = kind === 'prompt' ? [message, text(args[1])] : [message];
+    return apply(originals[kind], win, answer);
+  }
+
+  if (typeof originals.alert === 'function') {
+    win.alert = function alert(message) { return announced('alert', arguments); };
+  }
+  if (typeof originals.confirm === 'function') {
+    win.confirm = function confirm(message) { return announced('confirm', arguments); };
+  }
+  if (typeof originals.prompt === 'function') {
+    win.prompt = function prompt(message, defaultValue) { return announced('prompt', arguments); };
+  }
 
   function handlerFor(name) {
     var handler = {};

@@ -12,11 +12,19 @@
 // engine carries one string across to the app far faster than an object,
 // which it rebuilds there value by value.
 //
-// The app calls this function with the list of names.
-(function (names) {
+// A dialog the page is about to raise (bridge_page.js) arrives as another
+// event; the relay announces it to the app's own handler for dialogs, which
+// the page cannot post to, with the same envelope and the body
+//   {"kind": "alert"|"confirm"|"prompt", "message": <its text>}
+// so the app can say which frame the engine's next dialog comes from.
+//
+// The app calls this function with the list of names and the name of the
+// handler for dialogs.
+(function (names, dialogHandlerName) {
   'use strict';
 
   var EVENT = 'vantorell-bridge-post';
+  var DIALOG_EVENT = 'vantorell-bridge-dialog';
   var handlers = window.webkit.messageHandlers;
   var known = {};
   for (var i = 0; i < names.length; i++) known[names[i]] = true;
@@ -51,5 +59,15 @@
       text = envelopeText(null);
     }
     handlers[name].postMessage(text);
+  }, true);
+
+  var dialogHandler = handlers[dialogHandlerName];
+  document.addEventListener(DIALOG_EVENT, function (event) {
+    var detail = event.detail;
+    if (!dialogHandler || !detail || typeof detail !== 'object') return;
+    var kind = detail.kind;
+    var message = detail.message;
+    if ((kind !== 'alert' && kind !== 'confirm' && kind !== 'prompt') || typeof message !== 'string') return;
+    dialogHandler.postMessage(envelopeText({ kind: kind, message: message }));
   }, true);
 })

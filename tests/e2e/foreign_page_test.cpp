@@ -127,8 +127,9 @@ TEST_F(ForeignPageTest, GetsNothingWhileAServiceLinkIsStillLoadingOverItNorAfter
         << "the foreign page and its frame did not come back";
     // Reports arrive in the page's order: one sent after that has everything before it.
     ASSERT_TRUE(foreign().waitForReport("watching", any, kPageTimeout, linesSoFar(foreign().process())));
+    // The slow service page may ask for, and get, the login before it goes
+    // back: only the foreign page's reports tell whether it got any.
     EXPECT_TRUE(foreign().reports("login").empty()) << "the foreign page got the member's login after going back";
-    for (const auto& line : app.lines(Stream::out)) EXPECT_FALSE(line.starts_with("onReceivedLoginInfo")) << line;
 }
 
 }  // namespace

@@ -30,7 +30,12 @@ public:
         auto download = std::move(download_);
         // WebKit wants an absolute path: a relative one or a URI fails an
         // assertion inside it and the download never ends.
-        if (!url || !url->isFileURL() || !g_path_is_absolute(url->path().c_str())) {
+        // No destination is the delegate's own refusal, which it has said why.
+        if (!url) {
+            webkit_download_cancel(download.get());
+            return;
+        }
+        if (!url->isFileURL() || !g_path_is_absolute(url->path().c_str())) {
             g_warning("a download was given no usable destination and is cancelled");
             webkit_download_cancel(download.get());
             return;

@@ -4,6 +4,10 @@
 
 namespace platform {
 
+// Marks a key of the app's string tables for the translation template
+// (scripts/update-translations); the key itself is the text in English.
+constexpr const char* translatable(const char* key) { return key; }
+
 // The app's localized strings, by table and key.
 class StringTable {
 public:

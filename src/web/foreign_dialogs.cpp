@@ -7,6 +7,11 @@
 
 namespace {
 
+constexpr const char* kStringTable = "Localizable";
+constexpr const char* kNamedTitle = platform::translatable("{origin} says");
+constexpr const char* kUnnamedTitle = platform::translatable("Another page says");
+constexpr const char* kOriginPlaceholder = "{origin}";
+
 // The page a web view shows, as far as the panels' count goes: a change of
 // its fragment (which any frame may make) is still the same page.
 std::string pageOf(const platform::WebView& webView) {
@@ -19,15 +24,19 @@ std::string pageOf(const platform::WebView& webView) {
 
 }  // namespace
 
-std::string foreignDialogTitle(const std::optional<platform::URL>& frameURL) {
+std::string foreignDialogTitle(const std::optional<platform::URL>& frameURL, platform::StringTable& strings) {
     if (!frameURL || !frameURL->scheme() || !frameURL->host() || frameURL->host()->empty()) {
-        return "Another page says";
+        return strings.localizedString(kUnnamedTitle, kStringTable);
     }
     std::string host = platform::asciiLowercased(*frameURL->host());
     if (host.find(':') != std::string::npos && host.front() != '[') host = "[" + host + "]";
     std::string origin = platform::asciiLowercased(*frameURL->scheme()) + "://" + host;
     if (const auto& port = frameURL->port(); port && !port->empty()) origin += ":" + *port;
-    return origin + " says";
+    std::string title = strings.localizedString(kNamedTitle, kStringTable);
+    if (const auto at = title.find(kOriginPlaceholder); at != std::string::npos) {
+        title.replace(at, std::string_view(kOriginPlaceholder).size(), origin);
+    }
+    return title;
 }
 
 ForeignDialogs::Entry& ForeignDialogs::entryFor(const std::shared_ptr<platform::WebView>& webView) {
@@ -40,9 +49,9 @@ ForeignDialogs::Entry& ForeignDialogs::entryFor(const std::shared_ptr<platform::
 
 ForeignDialogs::Admission ForeignDialogs::admit(const std::shared_ptr<platform::WebView>& webView,
                                                 const platform::FrameInfo& frame, std::string_view baseURL,
-                                                std::string_view cookieDomain) {
+                                                std::string_view cookieDomain, platform::StringTable& strings) {
     if (isServiceURL(frame.url, baseURL, cookieDomain)) return {};
-    Admission admission{Verdict::foreign, foreignDialogTitle(frame.url), false, std::string()};
+    Admission admission{Verdict::foreign, foreignDialogTitle(frame.url, strings), false, std::string()};
     if (!webView) return admission;
     Entry& entry = entryFor(webView);
     admission.page = pageOf(*webView);

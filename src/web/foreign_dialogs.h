@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/frame_info.h"
+#include "platform/string_table.h"
 #include "platform/web_view.h"
 
 // The JavaScript panels of frames that are not the service's. Such a panel
@@ -33,7 +34,7 @@ public:
 
     // Counts a panel that `frame` of `webView`'s page is about to raise.
     Admission admit(const std::shared_ptr<platform::WebView>& webView, const platform::FrameInfo& frame,
-                    std::string_view baseURL, std::string_view cookieDomain);
+                    std::string_view baseURL, std::string_view cookieDomain, platform::StringTable& strings);
     // The member stopped the foreign panels of `page` (as admit gave it);
     // false when the web view has gone or shows another page by now.
     bool stop(const std::shared_ptr<platform::WebView>& webView, const std::string& page);
@@ -51,5 +52,6 @@ private:
 };
 
 // "<scheme://host[:port]> says" for a frame at a URL with a host; a frame
-// without one (or one the engine could not name) is "Another page".
-std::string foreignDialogTitle(const std::optional<platform::URL>& frameURL);
+// without one (or one the engine could not name) is "Another page says"; both
+// in the member's language where `strings` has it.
+std::string foreignDialogTitle(const std::optional<platform::URL>& frameURL, platform::StringTable& strings);

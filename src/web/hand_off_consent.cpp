@@ -4,19 +4,20 @@
 
 #include "platform/alert_controller.h"
 #include "platform/ascii.h"
+#include "platform/string_table.h"
 #include "web/service_origin.h"
 
 namespace hand_off {
 namespace {
 
 constexpr const char* kStringTable = "Localizable";
-constexpr const char* kTitleNamed = "Open in {app}?";
-constexpr const char* kTitleUnnamed = "Open in another application?";
-constexpr const char* kMessage =
+constexpr const char* kTitleNamed = platform::translatable("Open in {app}?");
+constexpr const char* kTitleUnnamed = platform::translatable("Open in another application?");
+constexpr const char* kMessage = platform::translatable(
     "A page asks to open a \xE2\x80\x9C{scheme}:\xE2\x80\x9D link outside the app. "
-    "Your answer holds for every {scheme}: link until the app is closed.";
-constexpr const char* kCancel = "Cancel";
-constexpr const char* kOpen = "Open";
+    "Your answer holds for every {scheme}: link until the app is closed.");
+constexpr const char* kCancel = platform::translatable("Cancel");
+constexpr const char* kOpen = platform::translatable("Open");
 
 std::string replaced(std::string text, std::string_view placeholder, const std::string& value) {
     for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size())) {

@@ -4,6 +4,7 @@
 
 #include "platform/alert_controller.h"
 #include "platform/button.h"
+#include "platform/string_table.h"
 #include "web/service_origin.h"
 #include "web/view_controller.h"
 
@@ -20,7 +21,7 @@ constexpr const char* kConfirmTitle = "확인";
 constexpr const char* kCancelTitle = "취소";
 constexpr const char* kStringTable = "Localizable";
 
-constexpr const char* kStopDialogsTitle = "Don't allow more dialogs from this page";
+constexpr const char* kStopDialogsTitle = platform::translatable("Don't allow more dialogs from this page");
 
 constexpr const char* kCloseTitle = "Close";
 constexpr platform::Rect kCloseButtonFrame{0, 40, 60, 30};
@@ -44,7 +45,7 @@ platform::AlertAction ViewController::stopForeignDialogsAction(const std::shared
     // The alert holds its actions, and the web view may go first: both are
     // reached weakly.
     return AlertAction::actionWithTitle(
-        kStopDialogsTitle, AlertActionStyle::destructive,
+        context_.stringTable.localizedString(kStopDialogsTitle, kStringTable), AlertActionStyle::destructive,
         [weakSelf = weak_from_this(), weakView = std::weak_ptr<platform::WebView>(webView), page, cancel] {
             auto self = weakSelf.lock();
             auto view = weakView.lock();
@@ -60,7 +61,8 @@ platform::AlertAction ViewController::stopForeignDialogsAction(const std::shared
 void ViewController::runJavaScriptAlertPanelWithMessage(const std::shared_ptr<platform::WebView>& webView,
                                                         const std::string& message, const platform::FrameInfo& frame,
                                                         std::function<void()> completionHandler) {
-    const auto admission = foreignDialogs_.admit(webView, frame, BASE_URL_, context_.settings.cookieDomain);
+    const auto admission =
+        foreignDialogs_.admit(webView, frame, BASE_URL_, context_.settings.cookieDomain, context_.stringTable);
     if (admission.verdict == ForeignDialogs::Verdict::stopped) return completionHandler();
     context_.log.write(kAlertCall);
     auto alert = AlertController::alertControllerWithTitle(titleFor(admission, std::string()), message,
@@ -74,7 +76,8 @@ void ViewController::runJavaScriptAlertPanelWithMessage(const std::shared_ptr<pl
 void ViewController::runJavaScriptConfirmPanelWithMessage(const std::shared_ptr<platform::WebView>& webView,
                                                           const std::string& message, const platform::FrameInfo& frame,
                                                           std::function<void(bool)> completionHandler) {
-    const auto admission = foreignDialogs_.admit(webView, frame, BASE_URL_, context_.settings.cookieDomain);
+    const auto admission =
+        foreignDialogs_.admit(webView, frame, BASE_URL_, context_.settings.cookieDomain, context_.stringTable);
     if (admission.verdict == ForeignDialogs::Verdict::stopped) return completionHandler(false);
     context_.log.write(kConfirmCall);
     auto alert = AlertController::alertControllerWithTitle(titleFor(admission, std::nullopt), message,
@@ -95,7 +98,8 @@ void ViewController::runJavaScriptTextInputPanelWithPrompt(
     const std::shared_ptr<platform::WebView>& webView, const std::string& prompt,
     const std::optional<std::string>& defaultText, const platform::FrameInfo& frame,
     std::function<void(std::optional<std::string>)> completionHandler) {
-    const auto admission = foreignDialogs_.admit(webView, frame, BASE_URL_, context_.settings.cookieDomain);
+    const auto admission =
+        foreignDialogs_.admit(webView, frame, BASE_URL_, context_.settings.cookieDomain, context_.stringTable);
     if (admission.verdict == ForeignDialogs::Verdict::stopped) return completionHandler(std::nullopt);
     context_.log.write(kInputCall);
     auto alert = AlertController::alertControllerWithTitle(titleFor(admission, std::nullopt), prompt,

@@ -204,6 +204,18 @@ TEST(ForeignPanels, SayWhoAsksWhileTheServicesStayAsTheyAre) {
     app.web->runJavaScriptAlertPanel("!", frameAt("https://ads.example.com/"));
     ASSERT_TRUE(shownAlert(app));
     EXPECT_EQ(shownAlert(app)->title(), std::optional<std::string>("https://ads.example.com says"));
+    ASSERT_TRUE(shownAlert(app)->tapActionAtIndex(0));
+
+    // In the member's language where the string table has it, the origin in its place.
+    app.device.stringTable().setEntry("Localizable", "{origin} says", "{origin}의 메시지");
+    app.device.stringTable().setEntry("Localizable", "Another page says", "다른 페이지의 메시지");
+    app.web->runJavaScriptAlertPanel("!", frameAt("https://ads.example.com/"));
+    ASSERT_TRUE(shownAlert(app));
+    EXPECT_EQ(shownAlert(app)->title(), std::optional<std::string>("https://ads.example.com의 메시지"));
+    ASSERT_TRUE(shownAlert(app)->tapActionAtIndex(0));
+    app.web->runJavaScriptAlertPanel("!", frameAt("about:blank"));
+    ASSERT_TRUE(shownAlert(app));
+    EXPECT_EQ(shownAlert(app)->title(), std::optional<std::string>("다른 페이지의 메시지"));
 }
 
 // Raises one panel of each kind from `frame` and answers it with its first

@@ -49,6 +49,14 @@ std::size_t utf8Sequence(std::string_view text, std::uint32_t& codePoint) {
 
 }  // namespace
 
+bool isPlainLine(std::string_view line) {
+    for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7f || byte == '\\') return false;
+    }
+    return true;
+}
+
 std::string escapedLine(std::string_view line) {
     std::string out;
     out.reserve(line.size());

@@ -15,6 +15,9 @@ namespace platform {
 //   a byte that is not part of valid UTF-8
 //                      \xNN
 std::string escapedLine(std::string_view line);
+// True when escapedLine would give `line` back unchanged (printable ASCII
+// without a backslash): most lines, which then need no copy.
+bool isPlainLine(std::string_view line);
 
 // The console: one diagnostic line per call. Every line goes through
 // escapedLine on its way out, in every runtime, so that no value a line
@@ -24,7 +27,13 @@ std::string escapedLine(std::string_view line);
 class Log {
 public:
     virtual ~Log() = default;
-    void write(std::string_view line) { writeLine(escapedLine(line)); }
+    void write(std::string_view line) {
+        if (isPlainLine(line)) {
+            writeLine(line);
+        } else {
+            writeLine(escapedLine(line));
+        }
+    }
 
 protected:
     // One line, escaped, without its line break.

@@ -166,8 +166,9 @@ private:
                                                    const std::string& page, std::function<void()> cancel);
     void saveToPhotoAlbum(const platform::URL& fileURL);
     void presentShareSheet(const platform::URL& fileURL);
-    void handOffLink(const platform::NavigationAction& navigationAction, hand_off::LinkKind kind,
-                     std::function<void()> handOff);
+    // `requester`: hand_off::requesterOf the action's requester.
+    void handOffLink(const platform::NavigationAction& navigationAction, hand_off::Requester requester,
+                     hand_off::LinkKind kind, std::function<void()> handOff);
 
     // Whether the size these header fields announce fits the free space of the
     // folder `destination` goes into; when not, says why in one line.

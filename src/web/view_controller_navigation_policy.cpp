@@ -98,7 +98,7 @@ void ViewController::decidePolicyForNavigationAction(const std::shared_ptr<platf
     for (const auto prefix : kAppLinkPrefixes) {
         if (!text.starts_with(prefix)) continue;
         const std::string fallback = "itms-apps://" + context_.settings.appStorePrimaryHost + kAppStoreAppPath;
-        handOffLink(navigationAction, hand_off::LinkKind::routedByRule, [&context, link = *url, fallback] {
+        handOffLink(navigationAction, requester, hand_off::LinkKind::routedByRule, [&context, link = *url, fallback] {
             hand_off::openURL(context, link, {}, [&context, fallback](bool success) {
                 if (success) return;
                 if (const auto storeURL = platform::URL::fromString(fallback)) {
@@ -116,7 +116,7 @@ void ViewController::decidePolicyForNavigationAction(const std::shared_ptr<platf
             decisionHandler(Policy::allow, preferences);
             return;
         }
-        handOffLink(navigationAction, hand_off::LinkKind::routedByRule,
+        handOffLink(navigationAction, requester, hand_off::LinkKind::routedByRule,
                     [&context, link = *url] { hand_off::openURL(context, link, {}, nullptr); });
         decisionHandler(Policy::cancel, preferences);
         return;
@@ -134,7 +134,7 @@ void ViewController::decidePolicyForNavigationAction(const std::shared_ptr<platf
     // A pop-up that navigates to another app's link closes itself; the main
     // view doing the same leaves an open pop-up alone.
     handOffLink(
-        navigationAction, hand_off::LinkKind::other,
+        navigationAction, requester, hand_off::LinkKind::other,
         [weakSelf = weak_from_this(), asking = std::weak_ptr<platform::WebView>(webView), &context, link = *url] {
             const auto self = weakSelf.lock();
             if (const auto view = asking.lock(); self && view) self->popupSlot_.release(view);
@@ -146,9 +146,8 @@ void ViewController::decidePolicyForNavigationAction(const std::shared_ptr<platf
 // The service's pages hand links off at once; any other frame only as the
 // member lets it (see hand_off::verdict). Refused or waiting for the member,
 // the link is not loaded either.
-void ViewController::handOffLink(const platform::NavigationAction& navigationAction, hand_off::LinkKind kind,
-                                 std::function<void()> handOff) {
-    const auto requester = hand_off::requesterOf(navigationAction.requester, BASE_URL_, context_.settings.cookieDomain);
+void ViewController::handOffLink(const platform::NavigationAction& navigationAction, hand_off::Requester requester,
+                                 hand_off::LinkKind kind, std::function<void()> handOff) {
     const platform::URL& url = *navigationAction.request.url;
     switch (hand_off::verdict(requester, navigationAction.isUserGesture, kind)) {
         case hand_off::Verdict::handOff: handOff(); return;

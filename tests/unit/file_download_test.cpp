@@ -284,8 +284,12 @@ TEST(LinkedFileDownload, MediaNameGoesToTheAlbumOnly) {
 TEST(LinkedFileDownload, MarkersInTheDocumentsFoldersPathSendNothingToTheAlbum) {
     LinkedDownload app;
     app.device.fileManager().setDocumentsPath("/home/tsmith/photos.mp4/Documents/");
-    finishLatest(app, platform::HTTPURLResponse{.suggestedFilename = "notes.pdf"});
-    finishLatest(app, platform::HTTPURLResponse{.statusCode = 200});
+    platform::HTTPURLResponse named;
+    named.suggestedFilename = "notes.pdf";
+    finishLatest(app, named);
+    platform::HTTPURLResponse stored;
+    stored.statusCode = 200;
+    finishLatest(app, stored);
     app.controller->downloadNamedFile("report.pdf", kFileURL);
     finishLatest(app);
 

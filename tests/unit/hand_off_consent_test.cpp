@@ -36,10 +36,11 @@ struct Consent : LaunchedApp {
     }
 
     std::vector<NavigationActionPolicy> decide(const std::string& link, std::optional<std::string> requester,
-                                               bool gesture,
-                                               const std::shared_ptr<platform::WebView>& asking = nullptr) {
+                                               bool gesture, const std::shared_ptr<platform::WebView>& asking = nullptr,
+                                               const char* method = "GET") {
         platform::NavigationAction action;
         action.request.url = app_test::url(link);
+        action.request.httpMethod = method;
         if (requester) action.requester = app_test::url(*requester);
         action.isUserGesture = gesture;
         std::vector<NavigationActionPolicy> policies;
@@ -214,14 +215,8 @@ TEST(HandOffConsent, AFileDownloadLinkNotFromTheServiceIsLeftToTheEngineAndFetch
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Consent app;
-        platform::NavigationAction action;
-        action.request.url = app_test::url("https://m.vantorell.kr/dl?x=fileDownload");
-        action.request.httpMethod = c.method;
-        action.requester = c.requester ? std::optional(app_test::url(*c.requester)) : std::nullopt;
-        std::vector<NavigationActionPolicy> policies;
-        app.controller->decidePolicyForNavigationAction(
-            app.web, action, {},
-            [&](NavigationActionPolicy policy, const platform::WebpagePreferences&) { policies.push_back(policy); });
+        const auto policies =
+            app.decide("https://m.vantorell.kr/dl?x=fileDownload", c.requester, false, nullptr, c.method);
         app.device.mainQueue().runUntilIdle();
 
         EXPECT_EQ(policies, std::vector{NavigationActionPolicy::allow});

@@ -6,7 +6,6 @@
 #include <libsoup/soup.h>
 #include <stdio.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +15,7 @@
 #include <utility>
 
 #include "platform/linux/callback_guard.h"
+#include "platform/linux/free_space.h"
 #include "platform/linux/gobject_ptr.h"
 
 namespace linuxrt {
@@ -691,9 +691,7 @@ bool CurlHttpClient::body(Transfer& transfer, const char* data, size_t size) {
     }
     if (transfer.keepFreeBytes > 0 && transfer.written >= transfer.nextSpaceCheck) {
         transfer.nextSpaceCheck = transfer.written + kSpaceCheckStep;
-        struct statvfs info {};
-        if (fstatvfs(transfer.file.fd(), &info) == 0 &&
-            static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize < transfer.keepFreeBytes) {
+        if (const auto free = freeBytesOf(transfer.file.fd()); free && *free < transfer.keepFreeBytes) {
             transfer.failure = platform::Error{
                 "download", ENOSPC, "stopped: the disk holding " + transfer.destinationPath + " is almost full"};
             return false;

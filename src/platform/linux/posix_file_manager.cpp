@@ -2,11 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+
+#include "platform/linux/free_space.h"
 
 namespace linuxrt {
 namespace {
@@ -80,15 +81,11 @@ bool PosixFileManager::writeData(const std::vector<unsigned char>& data, const s
 }
 
 // A folder not made yet will be made on the file system of the nearest one
-// above it that exists. f_bavail, not f_bfree: the blocks kept for root are
-// not the app's to fill.
+// above it that exists.
 std::optional<std::uint64_t> PosixFileManager::freeBytes(const std::string& folder) {
     std::string path = folder;
     while (!path.empty()) {
-        struct statvfs info {};
-        if (::statvfs(path.c_str(), &info) == 0) {
-            return static_cast<std::uint64_t>(info.f_bavail) * static_cast<std::uint64_t>(info.f_frsize);
-        }
+        if (const auto bytes = freeBytesAt(path.c_str())) return bytes;
         if (errno != ENOENT || path == "/") return std::nullopt;
         while (path.size() > 1 && path.back() == '/') path.pop_back();
         const auto slash = path.rfind('/');

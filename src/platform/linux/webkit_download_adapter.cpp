@@ -1,12 +1,12 @@
 #include "platform/linux/webkit_download_adapter.h"
 
 #include <glib.h>
-#include <sys/statvfs.h>
 
 #include <cerrno>
 #include <string>
 
 #include "platform/linux/engine_url.h"
+#include "platform/linux/free_space.h"
 
 namespace linuxrt {
 namespace {
@@ -92,9 +92,8 @@ void WebKitDownloadAdapter::receivedData(guint64 length) {
     const char* destination = webkit_download_get_destination(download_.get());
     if (!destination) return;
     GCharPtr folder(g_path_get_dirname(destination));
-    struct statvfs info {};
-    if (statvfs(folder.get(), &info) != 0) return;
-    if (static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize >= keepFreeBytes_) return;
+    const auto free = freeBytesAt(folder.get());
+    if (!free || *free >= keepFreeBytes_) return;
     // The cancellation reports the failure at once: this adapter must outlive it.
     auto self = shared_from_this();
     stoppedForSpace_ = true;

@@ -17,7 +17,7 @@ namespace linuxrt {
 // to write, finished and failed report the end once. A download no delegate
 // wants is cancelled rather than left to write into the user's folders, and
 // one that would leave its disk with less free space than its delegate asked
-// to keep is cancelled as its data comes in (WebKit removes what it wrote).
+// to keep is cancelled as its data comes in.
 //
 // The adapter keeps itself alive while the engine works on the download and
 // lets go when the engine reports its end.

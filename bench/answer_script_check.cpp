@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "hostile_text.h"
-#include "platform/linux/gobject_ptr.h"
+#include "platform/linux/base/gobject_ptr.h"
 #include "platform/script_message.h"
 #include "platform/sim/sim_device.h"
 #include "web/page_scripts.h"

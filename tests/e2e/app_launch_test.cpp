@@ -18,7 +18,7 @@ constexpr int kColourTolerance = 8;
 
 // The splash's background, as the runtime's style sheet gives it.
 std::optional<Rgb> splashColour(std::string& where) {
-    const auto css = std::filesystem::path(paths::kLinuxRuntimeSources) / "resources" / "Main.css";
+    const auto css = std::filesystem::path(paths::kLinuxRuntimeSources) / "ui" / "resources" / "Main.css";
     where = css.string();
     const std::string text = readFile(css);
     std::smatch match;

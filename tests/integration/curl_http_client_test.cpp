@@ -20,11 +20,11 @@
 #include "demo_service.h"
 #include "e2e_paths.h"
 #include "temp_dir.h"
-#include "platform/linux/curl_http_client.h"
-#include "platform/linux/file_modes.h"
-#include "platform/linux/glib_main_queue.h"
-#include "platform/linux/gobject_ptr.h"
-#include "platform/linux/webkit_cookie_header_source.h"
+#include "platform/linux/net/curl_http_client.h"
+#include "platform/linux/base/file_modes.h"
+#include "platform/linux/base/glib_main_queue.h"
+#include "platform/linux/base/gobject_ptr.h"
+#include "platform/linux/engine/webkit_cookie_header_source.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 
 #include "run_until.h"
 #include "temp_dir.h"
-#include "platform/linux/data_directories.h"
-#include "platform/linux/file_modes.h"
-#include "platform/linux/key_file_user_defaults.h"
-#include "platform/linux/posix_file_manager.h"
-#include "platform/linux/webkit_website_data_store.h"
+#include "platform/linux/base/data_directories.h"
+#include "platform/linux/base/file_modes.h"
+#include "platform/linux/base/key_file_user_defaults.h"
+#include "platform/linux/base/posix_file_manager.h"
+#include "platform/linux/engine/webkit_website_data_store.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "private_session_bus.h"
 #include "secret_services.h"
 #include "temp_dir.h"
-#include "platform/linux/secret_service_keychain.h"
+#include "platform/linux/desktop/secret_service_keychain.h"
 #include "platform/log.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "run_until.h"
-#include "platform/linux/stdout_log.h"
+#include "platform/linux/base/stdout_log.h"
 
 namespace {
 

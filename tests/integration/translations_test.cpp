@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/linux/translations.h"
+#include "platform/linux/base/translations.h"
 #include "temp_dir.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "temp_dir.h"
-#include "platform/linux/pixbuf_image_codec.h"
-#include "platform/linux/user_folder_photo_album.h"
+#include "platform/linux/desktop/pixbuf_image_codec.h"
+#include "platform/linux/desktop/user_folder_photo_album.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <gtest/gtest.h>
 
 #include "mqtt_broker.h"
-#include "platform/linux/glib_main_queue.h"
-#include "platform/linux/mosquitto_push_client.h"
+#include "platform/linux/base/glib_main_queue.h"
+#include "platform/linux/net/mosquitto_push_client.h"
 #include "temp_dir.h"
 
 namespace e2e {

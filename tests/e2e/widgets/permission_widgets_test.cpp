@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "platform/context.h"
-#include "platform/linux/gobject_ptr.h"
-#include "platform/linux/key_file_user_defaults.h"
-#include "platform/linux/permission_preferences.h"
-#include "platform/linux/permission_question.h"
-#include "platform/linux/web_permissions.h"
+#include "platform/linux/base/gobject_ptr.h"
+#include "platform/linux/base/key_file_user_defaults.h"
+#include "platform/linux/ui/permission_preferences.h"
+#include "platform/linux/ui/permission_question.h"
+#include "platform/linux/ui/web_permissions.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/gobject_ptr.h"
-#include "platform/linux/gtk_view_factory.h"
-#include "platform/linux/gtk_widget_view.h"
-#include "platform/linux/load_failure.h"
-#include "platform/linux/webkit_scroll_view.h"
-#include "platform/linux/webkit_web_view_configuration.h"
+#include "platform/linux/base/gobject_ptr.h"
+#include "platform/linux/ui/gtk_view_factory.h"
+#include "platform/linux/engine/gtk_widget_view.h"
+#include "platform/linux/engine/load_failure.h"
+#include "platform/linux/engine/webkit_scroll_view.h"
+#include "platform/linux/engine/webkit_web_view_configuration.h"
 
 namespace {
 

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <webkit/webkit.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/context.h"
-#include "platform/linux/gobject_ptr.h"
+#include "platform/linux/engine/engine_choices.h"
 
 namespace linuxrt {
 
@@ -31,26 +30,12 @@ struct RunOptions {
     // Lean mode, for small machines: the engine keeps as little memory as it
     // can (see applyRenderingChoice and applyLeanEngineChoices).
     bool lean = false;
+
+    EngineChoices engineChoices() const { return {softwareRendering, lean}; }
 };
 
 // The defaults key that turns lean mode on for every run, as --lean does for one.
 inline constexpr const char* kLeanModeKey = "LeanMode";
-
-// Asks the engine to draw without the GPU when the options say so (software
-// rendering, or lean mode, where drawing in memory costs less than the GPU
-// buffers), before anything of it starts; a choice the member made in the
-// environment stays.
-void applyRenderingChoice(const RunOptions& options);
-
-// In lean mode, the network process frees memory early (the settings of
-// leanWebContext's processes). Called before the network session is made.
-void applyLeanEngineChoices(const RunOptions& options);
-
-// The engine context the run's web views are made in: the engine's default
-// one, or in lean mode one of the app's own, with the document-viewer cache
-// model (no back/forward page cache, small memory and disk caches) and web
-// processes that free memory early.
-GObjectPtr<WebKitWebContext> webContextFor(const RunOptions& options);
 
 struct CommandLine {
     enum class Action { run, help, version, usageError };

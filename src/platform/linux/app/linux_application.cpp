@@ -1,4 +1,4 @@
-#include "platform/linux/linux_application.h"
+#include "platform/linux/app/linux_application.h"
 
 #include <adwaita.h>
 #include <glib-unix.h>
@@ -14,45 +14,45 @@
 
 #include "platform/application_main.h"
 #include "platform/notification_center.h"
-#include "platform/linux/browsing_shortcuts.h"
-#include "platform/linux/curl_http_client.h"
-#include "platform/linux/data_directories.h"
-#include "platform/linux/download_progress_bar.h"
-#include "platform/linux/file_modes.h"
-#include "platform/linux/gtk_app_chooser_share_sheet.h"
-#include "platform/linux/desktop_notification_authorization.h"
-#include "platform/linux/desktop_push_notifier.h"
-#include "platform/linux/gettext_string_table.h"
-#include "platform/linux/gettext_string_table.h"
-#include "platform/linux/gio_application.h"
-#include "platform/linux/glib_main_queue.h"
-#include "platform/linux/gobject_ptr.h"
-#include "platform/linux/gtk_builder_interface_loader.h"
-#include "platform/linux/gtk_file_chooser_image_picker.h"
-#include "platform/linux/gtk_alert_dialog.h"
-#include "platform/linux/gtk_presenter.h"
-#include "platform/linux/gtk_view_factory.h"
-#include "platform/linux/gtk_view_factory.h"
-#include "platform/linux/pixbuf_image_codec.h"
-#include "platform/linux/posix_file_manager.h"
-#include "platform/linux/system_random_source.h"
-#include "platform/linux/gtk_widget_view.h"
-#include "platform/linux/gtk_window_adapter.h"
-#include "platform/linux/key_file_user_defaults.h"
-#include "platform/linux/launcher_entry_badge.h"
-#include "platform/linux/link_hand_over.h"
-#include "platform/linux/mosquitto_push_client.h"
-#include "platform/linux/permission_preferences.h"
-#include "platform/linux/secret_service_keychain.h"
-#include "platform/linux/shared_http_cookie_storage.h"
-#include "platform/linux/signal_connection.h"
-#include "platform/linux/stdout_log.h"
-#include "platform/linux/user_folder_photo_album.h"
-#include "platform/linux/web_permissions.h"
-#include "platform/linux/webkit_cookie_header_source.h"
-#include "platform/linux/webkit_session_cookie_keeper.h"
-#include "platform/linux/webkit_website_data_store.h"
-#include "platform/linux/window_screenshot.h"
+#include "platform/linux/ui/browsing_shortcuts.h"
+#include "platform/linux/net/curl_http_client.h"
+#include "platform/linux/base/data_directories.h"
+#include "platform/linux/ui/download_progress_bar.h"
+#include "platform/linux/base/file_modes.h"
+#include "platform/linux/ui/gtk_app_chooser_share_sheet.h"
+#include "platform/linux/desktop/desktop_notification_authorization.h"
+#include "platform/linux/desktop/desktop_push_notifier.h"
+#include "platform/linux/base/gettext_string_table.h"
+#include "platform/linux/base/gettext_string_table.h"
+#include "platform/linux/desktop/gio_application.h"
+#include "platform/linux/base/glib_main_queue.h"
+#include "platform/linux/base/gobject_ptr.h"
+#include "platform/linux/ui/gtk_builder_interface_loader.h"
+#include "platform/linux/ui/gtk_file_chooser_image_picker.h"
+#include "platform/linux/ui/gtk_alert_dialog.h"
+#include "platform/linux/ui/gtk_presenter.h"
+#include "platform/linux/ui/gtk_view_factory.h"
+#include "platform/linux/ui/gtk_view_factory.h"
+#include "platform/linux/desktop/pixbuf_image_codec.h"
+#include "platform/linux/base/posix_file_manager.h"
+#include "platform/linux/base/system_random_source.h"
+#include "platform/linux/engine/gtk_widget_view.h"
+#include "platform/linux/ui/gtk_window_adapter.h"
+#include "platform/linux/base/key_file_user_defaults.h"
+#include "platform/linux/desktop/launcher_entry_badge.h"
+#include "platform/linux/desktop/link_hand_over.h"
+#include "platform/linux/net/mosquitto_push_client.h"
+#include "platform/linux/ui/permission_preferences.h"
+#include "platform/linux/desktop/secret_service_keychain.h"
+#include "platform/linux/net/shared_http_cookie_storage.h"
+#include "platform/linux/base/signal_connection.h"
+#include "platform/linux/base/stdout_log.h"
+#include "platform/linux/desktop/user_folder_photo_album.h"
+#include "platform/linux/ui/web_permissions.h"
+#include "platform/linux/engine/webkit_cookie_header_source.h"
+#include "platform/linux/engine/webkit_session_cookie_keeper.h"
+#include "platform/linux/engine/webkit_website_data_store.h"
+#include "platform/linux/ui/window_screenshot.h"
 #include "web/service_origin.h"
 
 namespace linuxrt {
@@ -83,7 +83,7 @@ struct Services {
               [baseURL = options.settings.baseURL, domain = options.settings.cookieDomain](
                   const std::string& cookieDomain) { return isServiceCookieDomain(cookieDomain, baseURL, domain); },
               log),
-          webContext(webContextFor(options)),
+          webContext(webContextFor(options.engineChoices())),
           interfaceLoader(dataStore, webContext.get(), LoadErrorSettings{stringTable, log, options.firstRetryDelay}),
           settings(options.settings),
           presenter(app, log),
@@ -238,7 +238,7 @@ private:
         }
         // The error views are libadwaita's; its style sheet comes with it.
         adw_init();
-        applyLeanEngineChoices(options_);
+        applyLeanEngineChoices(options_.engineChoices());
         services_ = std::make_unique<Services>(app_.get(), identity_.applicationId, dirs_, options_);
         services_->application.setRemoteNotificationStarter([this] { services_->pushClient.start(); });
         // Kept credentials are read before anything can ask for them, and the
@@ -349,7 +349,7 @@ int runApplication(const AppIdentity& identity, const RunOptions& options,
     // toolkit or the engine starts, since it decides how they draw.
     RunOptions runOptions = options;
     if (!runOptions.lean) runOptions.lean = KeyFileUserDefaults::storedBool(dirs.defaultsFile, kLeanModeKey);
-    applyRenderingChoice(runOptions);
+    applyRenderingChoice(runOptions.engineChoices());
     Runtime runtime(identity, runOptions, makeDelegate, manifest, std::move(dirs));
     return runtime.run(g_get_prgname() ? g_get_prgname() : "vantorell-app");
 }

@@ -7,7 +7,7 @@
 #include "platform/application.h"
 #include "platform/context.h"
 #include "platform/scene.h"
-#include "platform/linux/command_line.h"
+#include "platform/linux/app/command_line.h"
 
 namespace linuxrt {
 

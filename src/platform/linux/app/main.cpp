@@ -10,9 +10,9 @@
 #include "app/build_settings.h"
 #include "app/props.h"
 #include "app/scene_manifest.h"
-#include "platform/linux/command_line.h"
-#include "platform/linux/linux_application.h"
-#include "platform/linux/translations.h"
+#include "platform/linux/app/command_line.h"
+#include "platform/linux/app/linux_application.h"
+#include "platform/linux/base/translations.h"
 
 int main(int argc, char** argv) {
     linuxrt::useMembersLanguage();

@@ -1,4 +1,4 @@
-#include "platform/linux/callback_guard.h"
+#include "platform/linux/base/callback_guard.h"
 
 #include <cstdio>
 

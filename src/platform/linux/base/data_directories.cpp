@@ -1,12 +1,12 @@
-#include "platform/linux/data_directories.h"
+#include "platform/linux/base/data_directories.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>
 
 #include <sys/stat.h>
 
-#include "platform/linux/file_modes.h"
-#include "platform/linux/gobject_ptr.h"
+#include "platform/linux/base/file_modes.h"
+#include "platform/linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/linux/file_modes.h"
+#include "platform/linux/base/file_modes.h"
 
 #include <fcntl.h>
 #include <glib.h>
@@ -11,7 +11,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/linux/gobject_ptr.h"
+#include "platform/linux/base/file_descriptor.h"
+#include "platform/linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 namespace {
@@ -25,21 +26,6 @@ std::string normalized(const std::string& path) {
     GCharPtr canonical(g_canonicalize_filename(path.c_str(), "/"));
     return canonical.get();
 }
-
-// Owns an open descriptor.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 std::string failure(const std::string& what, const std::string& path, int error) {
     return what + " " + path + ": " + std::strerror(error);
@@ -103,8 +89,8 @@ std::optional<std::string> makePrivateFile(const std::string& path, bool createI
     // Through a descriptor, so the mode checked is the mode changed; never
     // blocking on a pipe that stands where the file should be.
     const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (createIfAbsent ? O_CREAT : 0);
-    Descriptor fd(::open(path.c_str(), flags, kPrivateFileMode));
-    if (fd.get() < 0) {
+    FileDescriptor fd(::open(path.c_str(), flags, kPrivateFileMode));
+    if (!fd) {
         if (errno == ENOENT && !createIfAbsent) return std::nullopt;
         return failure("cannot open", path, errno);
     }
@@ -114,8 +100,8 @@ std::optional<std::string> makePrivateFile(const std::string& path, bool createI
 std::optional<std::string> makePrivateFolder(const std::string& path) {
     if (g_mkdir_with_parents(path.c_str(), kPrivateFolderMode) != 0) return failure("cannot create", path, errno);
     // A folder may be a link to where the member moved it: the link is followed.
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0) return failure("cannot open", path, errno);
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) return failure("cannot open", path, errno);
     return narrow(fd.get(), S_IFDIR, kPrivateFolderMode, path);
 }
 

@@ -1,4 +1,4 @@
-#include "platform/linux/free_space.h"
+#include "platform/linux/base/free_space.h"
 
 #include <sys/statvfs.h>
 

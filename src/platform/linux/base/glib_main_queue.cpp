@@ -1,10 +1,10 @@
-#include "platform/linux/glib_main_queue.h"
+#include "platform/linux/base/glib_main_queue.h"
 
 #include <utility>
 #include <vector>
 
-#include "platform/linux/callback_guard.h"
-#include "platform/linux/glib_timer.h"
+#include "platform/linux/base/callback_guard.h"
+#include "platform/linux/base/glib_timer.h"
 
 namespace linuxrt {
 

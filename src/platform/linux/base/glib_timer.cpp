@@ -1,10 +1,10 @@
-#include "platform/linux/glib_timer.h"
+#include "platform/linux/base/glib_timer.h"
 
 #include <cmath>
 #include <limits>
 #include <utility>
 
-#include "platform/linux/callback_guard.h"
+#include "platform/linux/base/callback_guard.h"
 
 namespace linuxrt {
 

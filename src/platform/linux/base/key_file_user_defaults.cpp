@@ -1,8 +1,8 @@
-#include "platform/linux/key_file_user_defaults.h"
+#include "platform/linux/base/key_file_user_defaults.h"
 
 #include <glib/gstdio.h>
 
-#include "platform/linux/file_modes.h"
+#include "platform/linux/base/file_modes.h"
 
 namespace linuxrt {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "platform/log.h"
 #include "platform/storage.h"
-#include "platform/linux/gobject_ptr.h"
+#include "platform/linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 

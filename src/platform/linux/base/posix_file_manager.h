@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/file_manager.h"
-#include "platform/linux/file_modes.h"
+#include "platform/linux/base/file_modes.h"
 
 namespace linuxrt {
 

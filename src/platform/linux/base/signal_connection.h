@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/linux/callback_guard.h"
+#include "platform/linux/base/callback_guard.h"
 
 namespace linuxrt {
 

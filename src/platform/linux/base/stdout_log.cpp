@@ -1,4 +1,4 @@
-#include "platform/linux/stdout_log.h"
+#include "platform/linux/base/stdout_log.h"
 
 namespace linuxrt {
 

@@ -1,11 +1,11 @@
-#include "platform/linux/system_random_source.h"
+#include "platform/linux/base/system_random_source.h"
 
 #include <glib.h>
 
 #include <algorithm>
 #include <cctype>
 
-#include "platform/linux/gobject_ptr.h"
+#include "platform/linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 

@@ -1,11 +1,11 @@
-#include "platform/linux/desktop_push_notifier.h"
+#include "platform/linux/desktop/desktop_push_notifier.h"
 
 #include <cmath>
 #include <limits>
 
 #include <nlohmann/json.hpp>
 
-#include "platform/linux/callback_guard.h"
+#include "platform/linux/base/callback_guard.h"
 
 namespace linuxrt {
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/application.h"
 #include "platform/log.h"
 #include "platform/notification_center.h"
-#include "platform/linux/gobject_ptr.h"
+#include "platform/linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 

@@ -1,12 +1,11 @@
-#include "platform/linux/gio_application.h"
+#include "platform/linux/desktop/gio_application.h"
 
-#include <gtk/gtk.h>
 
 #include <memory>
 
 #include "platform/ascii.h"
-#include "platform/linux/callback_guard.h"
-#include "platform/linux/gobject_ptr.h"
+#include "platform/linux/base/callback_guard.h"
+#include "platform/linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "platform/application.h"
 #include "platform/main_queue.h"
-#include "platform/linux/launcher_entry_badge.h"
+#include "platform/linux/desktop/launcher_entry_badge.h"
 
 namespace linuxrt {
 

@@ -1,8 +1,8 @@
-#include "platform/linux/link_hand_over.h"
+#include "platform/linux/desktop/link_hand_over.h"
 
 #include <utility>
 
-#include "platform/linux/callback_guard.h"
+#include "platform/linux/base/callback_guard.h"
 
 namespace linuxrt {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/gobject_ptr.h"
+#include "platform/linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/image.h"
-#include "platform/linux/gobject_ptr.h"
+#include "platform/linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 

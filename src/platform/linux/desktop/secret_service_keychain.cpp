@@ -1,4 +1,4 @@
-#include "platform/linux/secret_service_keychain.h"
+#include "platform/linux/desktop/secret_service_keychain.h"
 
 #include <libsecret/secret.h>
 
@@ -6,9 +6,9 @@
 #include <set>
 #include <sstream>
 
-#include "platform/linux/callback_guard.h"
-#include "platform/linux/glib_timer.h"
-#include "platform/linux/gobject_ptr.h"
+#include "platform/linux/base/callback_guard.h"
+#include "platform/linux/base/glib_timer.h"
+#include "platform/linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/linux/user_folder_photo_album.h"
+#include "platform/linux/desktop/user_folder_photo_album.h"
 
 #include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -10,9 +10,10 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/linux/curl_handles.h"
-#include "platform/linux/gobject_ptr.h"
-#include "platform/linux/pixbuf_image_codec.h"
+#include "platform/linux/base/file_descriptor.h"
+#include "platform/linux/base/gobject_ptr.h"
+#include "platform/linux/base/pending_file.h"
+#include "platform/linux/desktop/pixbuf_image_codec.h"
 
 namespace linuxrt {
 namespace {
@@ -41,7 +42,7 @@ std::optional<PendingFile> createUnique(const std::string& folder, const std::st
         const std::string name = n == 1 ? fileName : stem + " (" + std::to_string(n) + ")" + extension;
         GCharPtr path(g_build_filename(folder.c_str(), name.c_str(), nullptr));
         const int fd = ::open(path.get(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) return PendingFile(fd, path.get());
+        if (fd >= 0) return PendingFile(FileDescriptor(fd), path.get());
         if (errno != EEXIST) {
             error = std::string("cannot create ") + path.get() + ": " + std::strerror(errno);
             return std::nullopt;
@@ -51,25 +52,12 @@ std::optional<PendingFile> createUnique(const std::string& folder, const std::st
     return std::nullopt;
 }
 
-bool writeAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 // Copies `source` into `folder` under its own name (made unique). Empty on
 // success, else the reason.
 std::string copyInto(const std::string& source, const std::string& folder) {
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return "cannot read " + source + ": " + std::strerror(errno);
-    PendingFile input(in, "");
+    FileDescriptor input(in);
     GCharPtr base(g_path_get_basename(source.c_str()));
     std::string error;
     auto output = createUnique(folder, base.get(), error);
@@ -80,11 +68,11 @@ std::string copyInto(const std::string& source, const std::string& folder) {
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return "cannot read " + source + ": " + std::strerror(errno);
         if (got == 0) break;
-        if (!writeAll(output->fd(), buffer.data(), static_cast<size_t>(got))) {
+        if (!output->descriptor().writeAll(buffer.data(), static_cast<size_t>(got))) {
             return "cannot write " + output->path() + ": " + std::strerror(errno);
         }
     }
-    if (output->close() != 0) return "cannot write " + output->path() + ": " + std::strerror(errno);
+    if (!output->close()) return "cannot write " + output->path() + ": " + std::strerror(errno);
     output->committed();
     return "";
 }
@@ -124,7 +112,7 @@ void UserFolderPhotoAlbum::writeImageToSavedPhotosAlbum(const std::shared_ptr<pl
         warn(error);
         return;
     }
-    if (!writeAll(output->fd(), data, size) || output->close() != 0) {
+    if (!output->descriptor().writeAll(data, size) || !output->close()) {
         warn("cannot write " + output->path() + ": " + std::strerror(errno));
         return;
     }
@@ -134,7 +122,7 @@ void UserFolderPhotoAlbum::writeImageToSavedPhotosAlbum(const std::shared_ptr<pl
 bool UserFolderPhotoAlbum::videoAtPathIsCompatibleWithSavedPhotosAlbum(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    PendingFile input(fd, "");
+    FileDescriptor input(fd);
     std::vector<unsigned char> head(kSniffBytes);
     ssize_t got;
     do {

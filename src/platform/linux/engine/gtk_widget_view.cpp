@@ -1,4 +1,4 @@
-#include "platform/linux/gtk_widget_view.h"
+#include "platform/linux/engine/gtk_widget_view.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
-#include "platform/linux/jsc_value_json.h"
+#include "platform/linux/engine/jsc_value_json.h"
 
 #include <cmath>
 
-#include "platform/linux/gobject_ptr.h"
+#include "platform/linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 namespace {

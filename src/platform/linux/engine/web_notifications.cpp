@@ -1,10 +1,10 @@
-#include "platform/linux/web_notifications.h"
+#include "platform/linux/engine/web_notifications.h"
 
 #include <gtk/gtk.h>
 
 #include <string>
 
-#include "platform/linux/callback_guard.h"
+#include "platform/linux/base/callback_guard.h"
 
 namespace linuxrt {
 namespace {

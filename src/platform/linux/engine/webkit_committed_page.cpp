@@ -1,6 +1,6 @@
-#include "platform/linux/webkit_committed_page.h"
+#include "platform/linux/engine/webkit_committed_page.h"
 
-#include "platform/linux/engine_url.h"
+#include "platform/linux/engine/engine_url.h"
 
 namespace linuxrt {
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/url.h"
-#include "platform/linux/signal_connection.h"
+#include "platform/linux/base/signal_connection.h"
 
 namespace linuxrt {
 

@@ -1,12 +1,12 @@
-#include "platform/linux/webkit_download_adapter.h"
+#include "platform/linux/engine/webkit_download_adapter.h"
 
 #include <glib.h>
 
 #include <cerrno>
 #include <string>
 
-#include "platform/linux/engine_url.h"
-#include "platform/linux/free_space.h"
+#include "platform/linux/engine/engine_url.h"
+#include "platform/linux/base/free_space.h"
 
 namespace linuxrt {
 namespace {

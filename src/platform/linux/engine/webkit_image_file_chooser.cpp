@@ -1,12 +1,11 @@
-#include "platform/linux/webkit_image_file_chooser.h"
+#include "platform/linux/engine/webkit_image_file_chooser.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/image_picker.h"
-#include "platform/linux/gobject_ptr.h"
-#include "platform/linux/gtk_file_chooser_image_picker.h"
+#include "platform/linux/base/gobject_ptr.h"
 #include "platform/picker_info.h"
 #include "platform/view_controller_base.h"
 
@@ -115,7 +114,7 @@ bool WebKitImageFileChooser::run(WebKitFileChooserRequest* request, const std::s
         return true;
     }
     slot_->current = delegate;
-    auto picker = std::make_shared<GtkFileChooserImagePicker>();
+    auto picker = std::make_shared<platform::ImagePickerController>();
     picker->setDelegate(delegate);
     controller->presentViewController(picker, true, nullptr);
     return true;

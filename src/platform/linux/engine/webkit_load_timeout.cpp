@@ -1,4 +1,4 @@
-#include "platform/linux/webkit_load_timeout.h"
+#include "platform/linux/engine/webkit_load_timeout.h"
 
 #include <utility>
 

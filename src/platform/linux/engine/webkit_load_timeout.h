@@ -2,7 +2,7 @@
 
 #include <webkit/webkit.h>
 
-#include "platform/linux/glib_timer.h"
+#include "platform/linux/base/glib_timer.h"
 
 namespace linuxrt {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/linux/gobject_ptr.h"
+#include "platform/linux/base/gobject_ptr.h"
 #include "web/permission_rule.h"
 
 namespace linuxrt {

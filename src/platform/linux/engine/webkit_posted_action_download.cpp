@@ -1,4 +1,4 @@
-#include "platform/linux/webkit_posted_action_download.h"
+#include "platform/linux/engine/webkit_posted_action_download.h"
 
 #include <algorithm>
 

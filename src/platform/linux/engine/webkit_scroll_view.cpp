@@ -1,4 +1,4 @@
-#include "platform/linux/webkit_scroll_view.h"
+#include "platform/linux/engine/webkit_scroll_view.h"
 
 namespace linuxrt {
 namespace {

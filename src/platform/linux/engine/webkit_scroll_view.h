@@ -8,8 +8,8 @@
 
 #include "platform/ui_delegate.h"
 #include "platform/web_view.h"
-#include "platform/linux/gobject_ptr.h"
-#include "platform/linux/signal_connection.h"
+#include "platform/linux/base/gobject_ptr.h"
+#include "platform/linux/base/signal_connection.h"
 
 namespace linuxrt {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/linux/gobject_ptr.h"
-#include "platform/linux/glib_timer.h"
-#include "platform/linux/signal_connection.h"
+#include "platform/linux/base/gobject_ptr.h"
+#include "platform/linux/base/glib_timer.h"
+#include "platform/linux/base/signal_connection.h"
 #include "platform/log.h"
 
 namespace linuxrt {

@@ -1,9 +1,9 @@
-#include "platform/linux/webkit_user_content_controller.h"
+#include "platform/linux/engine/webkit_user_content_controller.h"
 
 #include <gio/gio.h>
 
 #include "platform/script_message_handler.h"
-#include "platform/linux/engine_url.h"
+#include "platform/linux/engine/engine_url.h"
 
 namespace linuxrt {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "platform/script_message.h"
 #include "platform/web_view.h"
-#include "platform/linux/gobject_ptr.h"
-#include "platform/linux/signal_connection.h"
+#include "platform/linux/base/gobject_ptr.h"
+#include "platform/linux/base/signal_connection.h"
 
 namespace linuxrt {
 

@@ -1,14 +1,13 @@
-#include "platform/linux/webkit_web_view_adapter.h"
+#include "platform/linux/engine/webkit_web_view_adapter.h"
 
 #include <memory>
 
-#include "platform/linux/callback_guard.h"
-#include "platform/linux/engine_url.h"
-#include "platform/linux/webkit_download_adapter.h"
-#include "platform/linux/jsc_value_json.h"
-#include "platform/linux/webkit_policy_decision.h"
-#include "platform/linux/webkit_script_dialog.h"
-#include "platform/linux/web_permissions.h"
+#include "platform/linux/base/callback_guard.h"
+#include "platform/linux/engine/engine_url.h"
+#include "platform/linux/engine/webkit_download_adapter.h"
+#include "platform/linux/engine/jsc_value_json.h"
+#include "platform/linux/engine/webkit_policy_decision.h"
+#include "platform/linux/engine/webkit_script_dialog.h"
 
 namespace linuxrt {
 namespace {
@@ -111,22 +110,19 @@ platform::UIDelegate& defaultUIDelegate() {
 }  // namespace
 
 std::shared_ptr<WebKitWebViewAdapter> WebKitWebViewAdapter::create(WebKitWebView* view,
-                                                                   const std::optional<LoadErrorSettings>& loadErrors,
-                                                                   WebPermissions* permissions) {
+                                                                   const WebViewObservers& observers) {
     std::shared_ptr<WebKitWebViewAdapter> adapter(
         new WebKitWebViewAdapter(view, GObjectPtr<GtkWidget>::retain(GTK_WIDGET(view))));
-    adapter->connectSignals(permissions);
-    adapter->recoverFromLoadErrors(loadErrors);
+    adapter->connectSignals(observers);
     return adapter;
 }
 
-std::shared_ptr<WebKitWebViewAdapter> WebKitWebViewAdapter::createInOverlay(
-    WebKitWebView* view, const std::optional<LoadErrorSettings>& loadErrors, WebPermissions* permissions) {
+std::shared_ptr<WebKitWebViewAdapter> WebKitWebViewAdapter::createInOverlay(WebKitWebView* view,
+                                                                            const WebViewObservers& observers) {
     auto overlay = GObjectPtr<GtkWidget>::sink(gtk_overlay_new());
     gtk_overlay_set_child(GTK_OVERLAY(overlay.get()), GTK_WIDGET(view));
     std::shared_ptr<WebKitWebViewAdapter> adapter(new WebKitWebViewAdapter(view, std::move(overlay)));
-    adapter->connectSignals(permissions);
-    adapter->recoverFromLoadErrors(loadErrors);
+    adapter->connectSignals(observers);
     return adapter;
 }
 
@@ -151,10 +147,10 @@ platform::NavigationDelegate& WebKitWebViewAdapter::navigationDelegate(
     return keep ? *keep : defaultNavigationDelegate();
 }
 
-void WebKitWebViewAdapter::connectSignals(WebPermissions* permissions) {
+void WebKitWebViewAdapter::connectSignals(const WebViewObservers& observers) {
     gpointer view = webView();
-    if (permissions) {
-        for (auto& connection : permissions->watch(webView(), committedPage_)) {
+    if (observers.permissions) {
+        for (auto& connection : observers.permissions(webView(), committedPage_)) {
             connections_.push_back(std::move(connection));
         }
     }
@@ -190,7 +186,7 @@ void WebKitWebViewAdapter::connectSignals(WebPermissions* permissions) {
             std::shared_ptr<platform::NavigationDelegate> keep;
             const unsigned long asked = loadsAsked_;
             navigationDelegate(keep).webViewWebContentProcessDidTerminate(keepAlive);
-            if (loadsAsked_ == asked && loadErrors_) loadErrors_->webProcessEndedWithoutReload();
+            if (loadsAsked_ == asked && loadObserver_) loadObserver_->webProcessEndedWithoutReload();
         }));
     // Downloads come from the session every view shares; each view takes its own.
     if (WebKitNetworkSession* session = webkit_web_view_get_network_session(webView())) {
@@ -203,13 +199,8 @@ void WebKitWebViewAdapter::connectSignals(WebPermissions* permissions) {
     connections_.push_back(connectSignal<void(GtkWidget*)>(view, "destroy", [this](GtkWidget*) {
         configuration_.userContentController().removeAllScriptMessageHandlers();
     }));
-}
-
-void WebKitWebViewAdapter::recoverFromLoadErrors(const std::optional<LoadErrorSettings>& settings) {
-    if (!settings) return;
-    // The recovery belongs to this adapter: it cannot outlive it.
-    loadErrors_ =
-        std::make_unique<LoadErrorRecovery>(webView(), *settings, [this](const char* uri) { retryLoad(uri); });
+    // The observer belongs to this adapter: it cannot outlive it.
+    if (observers.loads) loadObserver_ = observers.loads(webView(), [this](const char* uri) { retryLoad(uri); });
 }
 
 void WebKitWebViewAdapter::retryLoad(const char* uri) {
@@ -278,7 +269,7 @@ void WebKitWebViewAdapter::loadChanged(WebKitLoadEvent event) {
             loadTimeout_.loadEnded();
             // WebKit ends a failed load with FINISHED too; the failure was its end.
             if (currentLoadFailed_) break;
-            if (loadErrors_) loadErrors_->loadFinished();
+            if (loadObserver_) loadObserver_->loadFinished();
             std::shared_ptr<platform::NavigationDelegate> keep;
             navigationDelegate(keep).didFinishNavigation(keepAlive, platform::Navigation{navigationId_});
             break;
@@ -306,7 +297,7 @@ bool WebKitWebViewAdapter::loadFailed(WebKitLoadEvent event, const char* failing
         navigationDelegate(keep).didFailProvisionalNavigation(keepAlive, navigation, failure);
     }
     // Handled: the system shows no engine error page, the runtime its own error view.
-    if (loadErrors_) loadErrors_->loadFailed(failure, failingUri);
+    if (loadObserver_) loadObserver_->loadFailed(failure, failingUri);
     return true;
 }
 

@@ -11,19 +11,17 @@
 #include "platform/navigation_delegate.h"
 #include "platform/ui_delegate.h"
 #include "platform/web_view.h"
-#include "platform/linux/gtk_widget_view.h"
-#include "platform/linux/load_error_recovery.h"
-#include "platform/linux/signal_connection.h"
-#include "platform/linux/webkit_committed_page.h"
-#include "platform/linux/webkit_image_file_chooser.h"
-#include "platform/linux/webkit_load_timeout.h"
-#include "platform/linux/webkit_posted_action_download.h"
-#include "platform/linux/webkit_scroll_view.h"
-#include "platform/linux/webkit_web_view_configuration.h"
+#include "platform/linux/engine/gtk_widget_view.h"
+#include "platform/linux/base/signal_connection.h"
+#include "platform/linux/engine/webkit_committed_page.h"
+#include "platform/linux/engine/webkit_image_file_chooser.h"
+#include "platform/linux/engine/webkit_load_timeout.h"
+#include "platform/linux/engine/webkit_posted_action_download.h"
+#include "platform/linux/engine/webkit_scroll_view.h"
+#include "platform/linux/engine/webkit_web_view_configuration.h"
+#include "platform/linux/engine/web_view_observers.h"
 
 namespace linuxrt {
-
-class WebPermissions;
 
 // A WebKitWebView as the system's web view. Engine signals become delegate
 // calls here and nothing past this class sees a WebKit type; every decision
@@ -31,19 +29,15 @@ class WebPermissions;
 class WebKitWebViewAdapter final : public GtkWidgetViewBase<platform::WebView> {
 public:
     // The view is created elsewhere (by the interface file) on the run's
-    // network session; the adapter takes a reference of its own. With
-    // settings, a page that does not load gets an error view over the web
-    // view, which must then sit in an overlay.
-    // With permissions, the view's permission requests and notifications go there.
-    static std::shared_ptr<WebKitWebViewAdapter> create(WebKitWebView* view,
-                                                        const std::optional<LoadErrorSettings>& loadErrors,
-                                                        WebPermissions* permissions = nullptr);
+    // network session; the adapter takes a reference of its own. A load
+    // observer that puts an error view over the web view needs the view in an
+    // overlay.
+    static std::shared_ptr<WebKitWebViewAdapter> create(WebKitWebView* view, const WebViewObservers& observers);
     // A new window's view. A WebKitWebView holds no child widgets, so the
     // view sits in an overlay of its own that takes the subviews (the
     // pop-up's "Close" button) over the page.
     static std::shared_ptr<WebKitWebViewAdapter> createInOverlay(WebKitWebView* view,
-                                                                 const std::optional<LoadErrorSettings>& loadErrors,
-                                                                 WebPermissions* permissions = nullptr);
+                                                                 const WebViewObservers& observers);
     ~WebKitWebViewAdapter() override;
 
     WebKitWebView* webView() const { return view_.get(); }
@@ -65,8 +59,7 @@ public:
 
 private:
     WebKitWebViewAdapter(WebKitWebView* view, GObjectPtr<GtkWidget> widget);
-    void connectSignals(WebPermissions* permissions);
-    void recoverFromLoadErrors(const std::optional<LoadErrorSettings>& settings);
+    void connectSignals(const WebViewObservers& observers);
     void retryLoad(const char* uri);
     std::shared_ptr<WebKitWebViewAdapter> self();
     platform::NavigationDelegate& navigationDelegate(std::shared_ptr<platform::NavigationDelegate>& keep);
@@ -101,7 +94,7 @@ private:
     // Loads the system asked for (load and reload); a web process end that
     // none follows leaves the view empty.
     unsigned long loadsAsked_ = 0;
-    std::unique_ptr<LoadErrorRecovery> loadErrors_;
+    std::unique_ptr<MainFrameLoadObserver> loadObserver_;
     std::vector<SignalConnection> connections_;
 };
 

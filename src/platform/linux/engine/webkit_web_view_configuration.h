@@ -3,8 +3,8 @@
 #include <webkit/webkit.h>
 
 #include "platform/web_view.h"
-#include "platform/linux/gobject_ptr.h"
-#include "platform/linux/webkit_user_content_controller.h"
+#include "platform/linux/base/gobject_ptr.h"
+#include "platform/linux/engine/webkit_user_content_controller.h"
 
 namespace linuxrt {
 

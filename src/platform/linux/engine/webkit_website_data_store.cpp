@@ -1,11 +1,11 @@
-#include "platform/linux/webkit_website_data_store.h"
+#include "platform/linux/engine/webkit_website_data_store.h"
 
 #include <libsoup/soup.h>
 
 #include <memory>
 
-#include "platform/linux/callback_guard.h"
-#include "platform/linux/file_modes.h"
+#include "platform/linux/base/callback_guard.h"
+#include "platform/linux/base/file_modes.h"
 
 namespace linuxrt {
 namespace {

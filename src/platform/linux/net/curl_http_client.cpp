@@ -1,4 +1,4 @@
-#include "platform/linux/curl_http_client.h"
+#include "platform/linux/net/curl_http_client.h"
 
 #include <fcntl.h>
 #include <glib-unix.h>
@@ -14,9 +14,10 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/linux/callback_guard.h"
-#include "platform/linux/free_space.h"
-#include "platform/linux/gobject_ptr.h"
+#include "platform/linux/base/callback_guard.h"
+#include "platform/linux/base/free_space.h"
+#include "platform/linux/base/gobject_ptr.h"
+#include "platform/linux/base/pending_file.h"
 
 namespace linuxrt {
 namespace {
@@ -193,18 +194,9 @@ struct StoreJob {
 // given the destination's mode (until now it was 0600). Touches nothing but
 // the job: it runs on a worker thread.
 void store(StoreJob& job) {
-    PendingFile& file = job.file;
-    if (fchmod(file.fd(), job.mode) != 0 || fsync(file.fd()) != 0 || file.close() != 0) {
+    if (!job.file.commit(job.destinationPath, job.mode, job.replaceExisting)) {
         job.error = systemError("cannot store " + job.destinationPath, errno);
-    } else {
-        const unsigned flags = job.replaceExisting ? 0 : RENAME_NOREPLACE;
-        if (renameat2(AT_FDCWD, file.path().c_str(), AT_FDCWD, job.destinationPath.c_str(), flags) != 0) {
-            job.error = systemError("cannot store " + job.destinationPath, errno);
-        } else {
-            file.committed();
-        }
     }
-    file.discard();
 }
 
 }  // namespace
@@ -663,13 +655,12 @@ bool CurlHttpClient::finalHeaders(Transfer& transfer, long status) {
     }
 
     // Next to the destination, so that the final rename stays on one file system.
-    std::string pattern = directoryOf(transfer.destinationPath) + "/.download-XXXXXX";
-    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) {
+    auto file = PendingFile::createTemporary(directoryOf(transfer.destinationPath) + "/.download-XXXXXX");
+    if (!file) {
         transfer.failure = systemError("cannot write next to " + transfer.destinationPath, errno);
         return false;
     }
-    transfer.file = PendingFile(fd, pattern);
+    transfer.file = std::move(*file);
     return true;
 }
 

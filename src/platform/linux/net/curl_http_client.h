@@ -13,20 +13,12 @@
 
 #include "platform/http_client.h"
 #include "platform/main_queue.h"
-#include "platform/linux/cookie_header_source.h"
-#include "platform/linux/curl_handles.h"
-#include "platform/linux/file_modes.h"
+#include "platform/linux/net/cookie_header_source.h"
+#include "platform/linux/net/download_activity_observer.h"
+#include "platform/linux/net/curl_handles.h"
+#include "platform/linux/base/file_modes.h"
 
 namespace linuxrt {
-
-// Told, on the main thread, how the client's running downloads are doing
-// (the window's progress bar listens).
-class DownloadActivityObserver {
-public:
-    virtual ~DownloadActivityObserver() = default;
-    // The running downloads' combined fraction done, or nothing once none runs.
-    virtual void downloadActivityChanged(std::optional<double> fractionCompleted) = 0;
-};
 
 // Downloads over HTTP and HTTPS with libcurl's multi interface, driven from
 // the GLib main loop: curl's socket and timer callbacks become GLib fd and

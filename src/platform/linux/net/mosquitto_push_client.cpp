@@ -1,4 +1,4 @@
-#include "platform/linux/mosquitto_push_client.h"
+#include "platform/linux/net/mosquitto_push_client.h"
 
 #include <gio/gio.h>
 #include <glib/gstdio.h>
@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/linux/callback_guard.h"
-#include "platform/linux/gobject_ptr.h"
+#include "platform/linux/base/callback_guard.h"
+#include "platform/linux/base/gobject_ptr.h"
 #include "web/push_topic.h"
 
 namespace linuxrt {
@@ -88,55 +88,6 @@ bool endsNetworkThread(int rc) {
 }
 
 }  // namespace
-
-// --- broker address ---------------------------------------------------------
-
-std::string BrokerAddress::display() const {
-    const bool ipv6 = host.find(':') != std::string::npos;
-    return std::string(tls ? "mqtts://" : "mqtt://") + (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
-}
-
-std::optional<BrokerAddress> BrokerAddress::parse(const std::string& url, std::string& error) {
-    GErrorOut parseError;
-    GUniquePtr<GUri> uri(g_uri_parse(url.c_str(), G_URI_FLAGS_HAS_PASSWORD, parseError.out()));
-    if (!uri) {
-        error = "not a URL";
-        return std::nullopt;
-    }
-    BrokerAddress address;
-    const std::string scheme = g_uri_get_scheme(uri.get());
-    if (scheme == "mqtt") {
-        address.tls = false;
-    } else if (scheme == "mqtts") {
-        address.tls = true;
-    } else {
-        error = "the scheme must be mqtt or mqtts";
-        return std::nullopt;
-    }
-    const char* host = g_uri_get_host(uri.get());
-    if (!host || !*host) {
-        error = "no host";
-        return std::nullopt;
-    }
-    const char* path = g_uri_get_path(uri.get());
-    if ((path && *path && std::string_view(path) != "/") || g_uri_get_query(uri.get()) ||
-        g_uri_get_fragment(uri.get())) {
-        error = "a broker URL has no path, query or fragment";
-        return std::nullopt;
-    }
-    address.host = host;
-    const int port = g_uri_get_port(uri.get());
-    address.port = port > 0 ? port : (address.tls ? 8883 : 1883);
-    if (const char* user = g_uri_get_user(uri.get()); user && *user) {
-        GCharPtr decoded(g_uri_unescape_string(user, nullptr));
-        address.username = decoded ? decoded.get() : user;
-    }
-    if (const char* password = g_uri_get_password(uri.get())) {
-        GCharPtr decoded(g_uri_unescape_string(password, nullptr));
-        address.password = decoded ? decoded.get() : password;
-    }
-    return address;
-}
 
 // --- state on the main thread --------------------------------------------
 

@@ -10,24 +10,9 @@
 #include "platform/log.h"
 #include "platform/main_queue.h"
 #include "platform/push_client.h"
+#include "platform/linux/net/broker_address.h"
 
 namespace linuxrt {
-
-// Where the push broker is: mqtt://HOST[:PORT] (1883) or mqtts://HOST[:PORT]
-// (8883, TLS checked against the system's certificate authorities), with an
-// optional USER[:PASSWORD]@ before the host.
-struct BrokerAddress {
-    bool tls = false;
-    std::string host;
-    int port = 0;
-    std::optional<std::string> username;
-    std::optional<std::string> password;
-    // scheme://host:port, never the user or password: for diagnostics.
-    std::string display() const;
-
-    // Absent, with the reason in `error`, when `url` is not such a URL.
-    static std::optional<BrokerAddress> parse(const std::string& url, std::string& error);
-};
 
 // The push-messaging client over MQTT (libmosquitto). The device's token is
 // a random identifier made once and kept in the run's data dir; the client

@@ -1,4 +1,4 @@
-#include "platform/linux/application_state_notifications.h"
+#include "platform/linux/ui/application_state_notifications.h"
 
 namespace linuxrt {
 

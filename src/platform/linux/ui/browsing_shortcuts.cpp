@@ -1,4 +1,4 @@
-#include "platform/linux/browsing_shortcuts.h"
+#include "platform/linux/ui/browsing_shortcuts.h"
 
 #include <array>
 

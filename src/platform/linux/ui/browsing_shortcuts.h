@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "platform/log.h"
-#include "platform/linux/find_bar.h"
-#include "platform/linux/gobject_ptr.h"
-#include "platform/linux/key_file_user_defaults.h"
-#include "platform/linux/page_printer.h"
-#include "platform/linux/page_zoom.h"
-#include "platform/linux/signal_connection.h"
+#include "platform/linux/ui/find_bar.h"
+#include "platform/linux/base/gobject_ptr.h"
+#include "platform/linux/base/key_file_user_defaults.h"
+#include "platform/linux/ui/page_printer.h"
+#include "platform/linux/ui/page_zoom.h"
+#include "platform/linux/base/signal_connection.h"
 
 namespace linuxrt {
 

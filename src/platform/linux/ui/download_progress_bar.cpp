@@ -1,4 +1,4 @@
-#include "platform/linux/download_progress_bar.h"
+#include "platform/linux/ui/download_progress_bar.h"
 
 #include <glib/gi18n.h>
 

@@ -1,10 +1,10 @@
-#include "platform/linux/gtk_alert_dialog.h"
+#include "platform/linux/ui/gtk_alert_dialog.h"
 
 #include <string>
 #include <vector>
 
 #include "platform/alert_controller.h"
-#include "platform/linux/callback_guard.h"
+#include "platform/linux/base/callback_guard.h"
 
 namespace linuxrt {
 namespace {

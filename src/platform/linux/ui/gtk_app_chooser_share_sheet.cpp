@@ -1,4 +1,4 @@
-#include "platform/linux/gtk_app_chooser_share_sheet.h"
+#include "platform/linux/ui/gtk_app_chooser_share_sheet.h"
 
 #include <fcntl.h>
 #include <gio/gio.h>
@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/activity_view_controller.h"
-#include "platform/linux/callback_guard.h"
-#include "platform/linux/gobject_ptr.h"
-#include "platform/linux/signal_connection.h"
+#include "platform/linux/base/callback_guard.h"
+#include "platform/linux/base/gobject_ptr.h"
+#include "platform/linux/base/signal_connection.h"
 
 namespace linuxrt {
 namespace {

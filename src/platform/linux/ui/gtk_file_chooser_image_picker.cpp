@@ -1,13 +1,13 @@
-#include "platform/linux/gtk_file_chooser_image_picker.h"
+#include "platform/linux/ui/gtk_file_chooser_image_picker.h"
 
 #include <gdk/gdk.h>
 #include <glib/gi18n.h>
 
 #include <string>
 
-#include "platform/linux/callback_guard.h"
-#include "platform/linux/gobject_ptr.h"
-#include "platform/linux/pixbuf_image_codec.h"
+#include "platform/linux/base/callback_guard.h"
+#include "platform/linux/base/gobject_ptr.h"
+#include "platform/linux/desktop/pixbuf_image_codec.h"
 #include "platform/picker_info.h"
 
 namespace linuxrt {
@@ -121,7 +121,7 @@ void startInPictures(GtkFileChooser* chooser) {
 
 bool presentImagePicker(const std::shared_ptr<platform::PresentableController>& controller, GtkWindow* parent,
                         platform::Log& log, platform::ImageCodec& codec) {
-    auto picker = std::dynamic_pointer_cast<GtkFileChooserImagePicker>(controller);
+    auto picker = std::dynamic_pointer_cast<platform::ImagePickerController>(controller);
     if (!picker) return false;
 
     GtkWidget* dialog = gtk_file_chooser_dialog_new("Choose a photo", parent, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",

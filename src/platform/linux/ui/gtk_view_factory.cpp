@@ -1,14 +1,15 @@
-#include "platform/linux/gtk_view_factory.h"
+#include "platform/linux/ui/gtk_view_factory.h"
 
 #include <gtk/gtk.h>
 
 #include <vector>
 
-#include "platform/linux/gobject_ptr.h"
-#include "platform/linux/gtk_widget_view.h"
-#include "platform/linux/signal_connection.h"
-#include "platform/linux/webkit_web_view_adapter.h"
-#include "platform/linux/webkit_web_view_configuration.h"
+#include "platform/linux/base/gobject_ptr.h"
+#include "platform/linux/engine/gtk_widget_view.h"
+#include "platform/linux/base/signal_connection.h"
+#include "platform/linux/engine/webkit_web_view_adapter.h"
+#include "platform/linux/ui/window_observers.h"
+#include "platform/linux/engine/webkit_web_view_configuration.h"
 
 namespace linuxrt {
 namespace {
@@ -53,7 +54,7 @@ std::shared_ptr<platform::WebView> GtkViewFactory::makeWebView(
     auto view = GObjectPtr<GtkWidget>::sink(GTK_WIDGET(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "settings", webkit_web_view_get_settings(opener),
                      "user-content-manager", webkit_web_view_get_user_content_manager(opener), nullptr)));
-    auto adapter = WebKitWebViewAdapter::createInOverlay(WEBKIT_WEB_VIEW(view.get()), loadErrors_, permissions_);
+    auto adapter = WebKitWebViewAdapter::createInOverlay(WEBKIT_WEB_VIEW(view.get()), windowObservers(loadErrors_, permissions_));
     adapter->setFrame(frame);
     return adapter;
 }

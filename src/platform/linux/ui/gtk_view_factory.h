@@ -6,7 +6,7 @@
 
 #include "platform/log.h"
 #include "platform/view_factory.h"
-#include "platform/linux/load_error_recovery.h"
+#include "platform/linux/ui/load_error_recovery.h"
 
 namespace linuxrt {
 

@@ -1,8 +1,8 @@
-#include "platform/linux/gtk_window_adapter.h"
+#include "platform/linux/ui/gtk_window_adapter.h"
 
 #include <webkit/webkit.h>
 
-#include "platform/linux/gtk_widget_view.h"
+#include "platform/linux/engine/gtk_widget_view.h"
 
 namespace linuxrt {
 namespace {

@@ -9,10 +9,10 @@
 
 #include "platform/notification_center.h"
 #include "platform/scene.h"
-#include "platform/linux/application_state_notifications.h"
-#include "platform/linux/gobject_ptr.h"
-#include "platform/linux/key_file_user_defaults.h"
-#include "platform/linux/signal_connection.h"
+#include "platform/linux/ui/application_state_notifications.h"
+#include "platform/linux/base/gobject_ptr.h"
+#include "platform/linux/base/key_file_user_defaults.h"
+#include "platform/linux/base/signal_connection.h"
 
 namespace linuxrt {
 

@@ -1,11 +1,11 @@
-#include "platform/linux/load_error_recovery.h"
+#include "platform/linux/ui/load_error_recovery.h"
 
 #include <gtk/gtk.h>
 
 #include <string>
 #include <utility>
 
-#include "platform/linux/retry_backoff.h"
+#include "platform/linux/base/retry_backoff.h"
 
 namespace linuxrt {
 namespace {
@@ -23,7 +23,7 @@ bool isMinimized(GtkWidget* widget) {
 
 }  // namespace
 
-LoadErrorRecovery::LoadErrorRecovery(WebKitWebView* view, const LoadErrorSettings& settings, Retry retry)
+LoadErrorRecovery::LoadErrorRecovery(WebKitWebView* view, const LoadErrorSettings& settings, LoadRetry retry)
     : view_(view),
       settings_(settings),
       retry_(std::move(retry)),

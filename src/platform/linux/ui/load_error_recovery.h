@@ -11,11 +11,12 @@
 #include "platform/error.h"
 #include "platform/log.h"
 #include "platform/string_table.h"
-#include "platform/linux/glib_timer.h"
-#include "platform/linux/gobject_ptr.h"
-#include "platform/linux/load_error_view.h"
-#include "platform/linux/load_failure.h"
-#include "platform/linux/signal_connection.h"
+#include "platform/linux/base/glib_timer.h"
+#include "platform/linux/base/gobject_ptr.h"
+#include "platform/linux/engine/main_frame_load_observer.h"
+#include "platform/linux/ui/load_error_view.h"
+#include "platform/linux/engine/load_failure.h"
+#include "platform/linux/base/signal_connection.h"
 
 namespace linuxrt {
 
@@ -28,7 +29,7 @@ struct LoadErrorSettings {
 };
 
 // Brings a web view back from a page that did not load. The view's adapter
-// reports its main-frame loads here; a load that failed to reach the service
+// reports its main-frame loads here (see windowObservers); a load that failed to reach the service
 // puts an error view over the web view, and while it shows, the page is
 // tried again: after a wait that doubles from retry to retry, at once when
 // the desktop reports the network back, and when the member presses "Try
@@ -36,22 +37,16 @@ struct LoadErrorSettings {
 // whose web process ended is only tried again on request, so a page that
 // takes its process down each time does not loop. The first finished load
 // takes the view away.
-class LoadErrorRecovery {
+class LoadErrorRecovery final : public MainFrameLoadObserver {
 public:
-    // Loads `uri` again through the engine, so the navigation policy decides
-    // as for any load; reloads the view's page when `uri` is null.
-    using Retry = std::function<void(const char* uri)>;
-
-    LoadErrorRecovery(WebKitWebView* view, const LoadErrorSettings& settings, Retry retry);
-    ~LoadErrorRecovery();
+    LoadErrorRecovery(WebKitWebView* view, const LoadErrorSettings& settings, LoadRetry retry);
+    ~LoadErrorRecovery() override;
     LoadErrorRecovery(const LoadErrorRecovery&) = delete;
     LoadErrorRecovery& operator=(const LoadErrorRecovery&) = delete;
 
-    // The view's main-frame loads, as the adapter sees them end.
-    void loadFailed(const platform::Error& error, const char* failingUri);
-    void loadFinished();
-    // The web process ended and nobody asked for the page again.
-    void webProcessEndedWithoutReload();
+    void loadFailed(const platform::Error& error, const char* failingUri) override;
+    void loadFinished() override;
+    void webProcessEndedWithoutReload() override;
 
     // The error view, once one has been needed.
     const LoadErrorView* errorView() const { return errorView_.get(); }
@@ -70,7 +65,7 @@ private:
 
     WebKitWebView* view_;  // the adapter that owns this object owns the view
     LoadErrorSettings settings_;
-    Retry retry_;
+    LoadRetry retry_;
     std::unique_ptr<LoadErrorView> errorView_;
     GObjectPtr<GNetworkMonitor> networkMonitor_;
     // The page to load again; none: reload the view's page.

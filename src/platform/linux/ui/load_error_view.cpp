@@ -1,4 +1,4 @@
-#include "platform/linux/load_error_view.h"
+#include "platform/linux/ui/load_error_view.h"
 
 #include <adwaita.h>
 #include <glib/gi18n.h>

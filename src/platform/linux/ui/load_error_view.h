@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "platform/string_table.h"
-#include "platform/linux/gobject_ptr.h"
-#include "platform/linux/load_failure.h"
-#include "platform/linux/signal_connection.h"
+#include "platform/linux/base/gobject_ptr.h"
+#include "platform/linux/engine/load_failure.h"
+#include "platform/linux/base/signal_connection.h"
 
 namespace linuxrt {
 

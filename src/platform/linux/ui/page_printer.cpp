@@ -1,4 +1,4 @@
-#include "platform/linux/page_printer.h"
+#include "platform/linux/ui/page_printer.h"
 
 #include <string>
 

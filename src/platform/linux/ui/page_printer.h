@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/log.h"
-#include "platform/linux/gobject_ptr.h"
-#include "platform/linux/signal_connection.h"
+#include "platform/linux/base/gobject_ptr.h"
+#include "platform/linux/base/signal_connection.h"
 
 namespace linuxrt {
 

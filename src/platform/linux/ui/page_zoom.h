@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/log.h"
-#include "platform/linux/key_file_user_defaults.h"
+#include "platform/linux/base/key_file_user_defaults.h"
 
 namespace linuxrt {
 

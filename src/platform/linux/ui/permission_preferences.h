@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "platform/linux/gobject_ptr.h"
-#include "platform/linux/gobject_weak_ptr.h"
-#include "platform/linux/signal_connection.h"
-#include "platform/linux/web_permissions.h"
+#include "platform/linux/base/gobject_ptr.h"
+#include "platform/linux/base/gobject_weak_ptr.h"
+#include "platform/linux/base/signal_connection.h"
+#include "platform/linux/ui/web_permissions.h"
 
 namespace linuxrt {
 

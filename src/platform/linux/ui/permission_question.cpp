@@ -1,4 +1,4 @@
-#include "platform/linux/permission_question.h"
+#include "platform/linux/ui/permission_question.h"
 
 #include <adwaita.h>
 #include <glib/gi18n.h>

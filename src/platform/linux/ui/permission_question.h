@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/glib_timer.h"
-#include "platform/linux/gobject_weak_ptr.h"
-#include "platform/linux/signal_connection.h"
+#include "platform/linux/base/glib_timer.h"
+#include "platform/linux/base/gobject_weak_ptr.h"
+#include "platform/linux/base/signal_connection.h"
 #include "web/permission_rule.h"
 
 namespace linuxrt {

@@ -1,4 +1,4 @@
-#include "platform/linux/web_permissions.h"
+#include "platform/linux/ui/web_permissions.h"
 
 #include <algorithm>
 #include <string>

@@ -1,6 +1,6 @@
-#include "platform/linux/window_screenshot.h"
+#include "platform/linux/ui/window_screenshot.h"
 
-#include "platform/linux/callback_guard.h"
+#include "platform/linux/base/callback_guard.h"
 
 namespace linuxrt {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/gobject_ptr.h"
-#include "platform/linux/signal_connection.h"
+#include "platform/linux/base/gobject_ptr.h"
+#include "platform/linux/base/signal_connection.h"
 
 namespace linuxrt {
 

@@ -1,5 +1,6 @@
 #include "platform/linux/desktop/gio_application.h"
 
+#include <gtk/gtk.h>
 
 #include <memory>
 

@@ -78,13 +78,6 @@ mode_t FileModes::processUmask() {
     return kUsualUmask;
 }
 
-PrivateUmaskScope::PrivateUmaskScope() : previous_(::umask(077)) {
-    // Never wider than the member's own, should theirs take owner bits too.
-    ::umask(previous_ | 077);
-}
-
-PrivateUmaskScope::~PrivateUmaskScope() { ::umask(previous_); }
-
 std::optional<std::string> makePrivateFile(const std::string& path, bool createIfAbsent) {
     // Through a descriptor, so the mode checked is the mode changed; never
     // blocking on a pipe that stands where the file should be.

@@ -38,21 +38,6 @@ private:
     mode_t umask_;
 };
 
-// Narrows the process's umask to 077 for a scope, so that a program started
-// in it (the web engine's network process) makes every file private for as
-// long as it runs. The umask is the whole process's: a file another thread
-// creates meanwhile comes out more private, never less.
-class PrivateUmaskScope {
-public:
-    PrivateUmaskScope();
-    ~PrivateUmaskScope();
-    PrivateUmaskScope(const PrivateUmaskScope&) = delete;
-    PrivateUmaskScope& operator=(const PrivateUmaskScope&) = delete;
-
-private:
-    mode_t previous_;
-};
-
 // Makes the file at `path` private: an existing one that others may read or
 // write is narrowed to 0600 (an earlier version wrote them 0644), and with
 // `createIfAbsent` a missing one is created empty, 0600. A symbolic link is

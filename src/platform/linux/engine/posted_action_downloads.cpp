@@ -1,4 +1,4 @@
-#include "platform/linux/engine/webkit_posted_action_download.h"
+#include "platform/linux/engine/posted_action_downloads.h"
 
 #include <algorithm>
 

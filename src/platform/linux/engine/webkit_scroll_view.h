@@ -9,23 +9,10 @@
 #include "platform/ui_delegate.h"
 #include "platform/web_view.h"
 #include "platform/linux/base/gobject_ptr.h"
+#include "platform/linux/engine/gtk_zoom_gesture_recognizer.h"
 #include "platform/linux/base/signal_connection.h"
 
 namespace linuxrt {
-
-// The web engine's own pinch (its GtkGestureZoom) as a gesture recognizer.
-// Disabled, it takes no more events: a pinch under way stops there.
-class GtkZoomGestureRecognizer final : public platform::GestureRecognizer {
-public:
-    explicit GtkZoomGestureRecognizer(GtkGestureZoom* gesture);
-
-    void setEnabled(bool enabled) override;
-    bool isEnabled() const override;
-
-private:
-    GObjectPtr<GtkEventController> gesture_;
-    GtkPropagationPhase enabledPhase_;
-};
 
 // The web view's scrolling as the system sees it. WebKitGTK scrolls inside the
 // web process and has no rubber-band bouncing: that setting is kept for

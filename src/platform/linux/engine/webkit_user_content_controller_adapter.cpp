@@ -1,4 +1,4 @@
-#include "platform/linux/engine/webkit_user_content_controller.h"
+#include "platform/linux/engine/webkit_user_content_controller_adapter.h"
 
 #include <gio/gio.h>
 

@@ -1,4 +1,5 @@
 #include "platform/linux/engine/webkit_web_view_adapter.h"
+#include "platform/linux/engine/webkit_new_window_configuration.h"
 
 #include <memory>
 
@@ -6,8 +7,8 @@
 #include "platform/linux/engine/engine_url.h"
 #include "platform/linux/engine/webkit_download_adapter.h"
 #include "platform/linux/engine/jsc_value_json.h"
-#include "platform/linux/engine/webkit_policy_decision.h"
-#include "platform/linux/engine/webkit_script_dialog.h"
+#include "platform/linux/engine/pending_policy_decision.h"
+#include "platform/linux/engine/pending_script_dialog.h"
 
 namespace linuxrt {
 namespace {

@@ -16,9 +16,9 @@
 #include "platform/linux/engine/webkit_committed_page.h"
 #include "platform/linux/engine/webkit_image_file_chooser.h"
 #include "platform/linux/engine/webkit_load_timeout.h"
-#include "platform/linux/engine/webkit_posted_action_download.h"
+#include "platform/linux/engine/posted_action_downloads.h"
 #include "platform/linux/engine/webkit_scroll_view.h"
-#include "platform/linux/engine/webkit_web_view_configuration.h"
+#include "platform/linux/engine/webkit_web_view_configuration_adapter.h"
 #include "platform/linux/engine/web_view_observers.h"
 
 namespace linuxrt {

@@ -7,19 +7,10 @@
 #include "platform/cookie_store.h"
 #include "platform/log.h"
 #include "platform/linux/base/gobject_ptr.h"
+#include "platform/linux/engine/webkit_cookie_store.h"
 #include "platform/linux/base/signal_connection.h"
 
 namespace linuxrt {
-
-// The engine's cookie store of one network session.
-class WebKitCookieStore final : public platform::HTTPCookieStore {
-public:
-    explicit WebKitCookieStore(WebKitCookieManager* manager);
-    void getAllCookies(std::function<void(std::vector<platform::Cookie>)> completionHandler) override;
-
-private:
-    GObjectPtr<WebKitCookieManager> manager_;
-};
 
 // The run's web data: one network session whose data, cache and cookies
 // (a persistent SQLite store, private to the member: 0600) live in the run's

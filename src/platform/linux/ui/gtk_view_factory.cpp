@@ -8,8 +8,9 @@
 #include "platform/linux/engine/gtk_widget_view.h"
 #include "platform/linux/base/signal_connection.h"
 #include "platform/linux/engine/webkit_web_view_adapter.h"
+#include "platform/linux/engine/webkit_new_window_configuration.h"
 #include "platform/linux/ui/window_observers.h"
-#include "platform/linux/engine/webkit_web_view_configuration.h"
+#include "platform/linux/engine/webkit_web_view_configuration_adapter.h"
 
 namespace linuxrt {
 namespace {

@@ -18,7 +18,7 @@
 #include "platform/linux/base/signal_connection.h"
 #include "platform/linux/engine/web_notifications.h"
 #include "platform/linux/engine/webkit_committed_page.h"
-#include "platform/linux/engine/webkit_permission_request.h"
+#include "platform/linux/engine/pending_permission_request.h"
 #include "web/permission_rule.h"
 
 namespace linuxrt {

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include "platform/web_view.h"
+#include "platform/linux/base/gobject_ptr.h"
+
+namespace linuxrt {
+
+// The web engine's own pinch (its GtkGestureZoom) as a gesture recognizer.
+// Disabled, it takes no more events: a pinch under way stops there.
+class GtkZoomGestureRecognizer final : public platform::GestureRecognizer {
+public:
+    explicit GtkZoomGestureRecognizer(GtkGestureZoom* gesture);
+
+    void setEnabled(bool enabled) override;
+    bool isEnabled() const override;
+
+private:
+    GObjectPtr<GtkEventController> gesture_;
+    GtkPropagationPhase enabledPhase_;
+};
+
+}  // namespace linuxrt

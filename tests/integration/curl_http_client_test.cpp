@@ -426,8 +426,9 @@ TEST_F(CurlHttpClientTest, AClientGoneAsItsDownloadEndsLeavesTheWholeFileOrNothi
     struct BodyIn final : linuxrt::DownloadActivityObserver {
         bool whole = false;
         void downloadActivityChanged(std::optional<double> fraction) override { whole = whole || fraction == 1.0; }
-    } observer;
-    client_->setActivityObserver(&observer);
+    };
+    const auto observer = std::make_shared<BodyIn>();
+    client_->setActivityObserver(observer);
     int completions = 0;
     const fs::path destination = dir_.path() / "stored.bin";
     client_->download(
@@ -436,7 +437,7 @@ TEST_F(CurlHttpClientTest, AClientGoneAsItsDownloadEndsLeavesTheWholeFileOrNothi
             return platform::DownloadDestination{platform::URL::fileURLWithPath(destination.string()), true, true};
         },
         nullptr, [&completions](const platform::DownloadResponse&) { ++completions; });
-    ASSERT_TRUE(runUntil([&] { return observer.whole; }));
+    ASSERT_TRUE(runUntil([&] { return observer->whole; }));
     client_.reset();
     runUntil([] { return false; }, 500ms);
     EXPECT_LE(completions, 1);

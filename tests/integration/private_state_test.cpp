@@ -20,6 +20,7 @@
 #include "temp_dir.h"
 #include "platform/linux/base/data_directories.h"
 #include "platform/linux/base/file_modes.h"
+#include "platform/linux/base/private_umask_scope.h"
 #include "platform/linux/base/key_file_user_defaults.h"
 #include "platform/linux/base/posix_file_manager.h"
 #include "platform/linux/engine/webkit_website_data_store.h"

@@ -15,7 +15,7 @@
 #include "platform/linux/engine/gtk_widget_view.h"
 #include "platform/linux/engine/load_failure.h"
 #include "platform/linux/engine/webkit_scroll_view.h"
-#include "platform/linux/engine/webkit_web_view_configuration_adapter.h"
+#include "platform/linux/engine/webkit_new_window_configuration.h"
 
 namespace {
 

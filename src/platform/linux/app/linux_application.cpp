@@ -17,7 +17,7 @@
 #include "platform/linux/ui/browsing_shortcuts.h"
 #include "platform/linux/net/curl_http_client.h"
 #include "platform/linux/base/data_directories.h"
-#include "platform/linux/ui/download_progress_bar.h"
+#include "platform/linux/ui/web_view_overlay.h"
 #include "platform/linux/base/file_modes.h"
 #include "platform/linux/ui/gtk_app_chooser_share_sheet.h"
 #include "platform/linux/desktop/desktop_notification_authorization.h"
@@ -215,8 +215,6 @@ public:
         if (services_) services_->keychain.flush();
         if (services_) services_->sessionCookieKeeper.flush();
         // The window and its controller first, then the delegate, then the services they used.
-        if (services_) services_->httpClient.setActivityObserver(nullptr);
-        progressBar_.reset();
         shortcuts_.reset();
         screenshot_.reset();
         launched_.reset();
@@ -283,8 +281,7 @@ private:
         if (auto* window = dynamic_cast<GtkWindowAdapter*>(launched_->window.get())) {
             GtkWidget* content = gtk_window_get_child(window->window());
             if (content && GTK_IS_OVERLAY(content)) {
-                progressBar_ = std::make_unique<DownloadProgressBar>(GTK_OVERLAY(content));
-                services.httpClient.setActivityObserver(progressBar_.get());
+                services.httpClient.setActivityObserver(WebViewOverlay::of(GTK_OVERLAY(content)).progressBar());
             }
             shortcuts_ =
                 std::make_unique<BrowsingShortcuts>(app_.get(), window->window(), services.userDefaults, services.log);
@@ -331,7 +328,6 @@ private:
     std::unique_ptr<platform::ApplicationDelegate> delegate_;
     std::shared_ptr<platform::LaunchedScene> launched_;
     std::unique_ptr<WindowScreenshot> screenshot_;
-    std::unique_ptr<DownloadProgressBar> progressBar_;
     std::unique_ptr<BrowsingShortcuts> shortcuts_;
 };
 

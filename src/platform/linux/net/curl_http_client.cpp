@@ -272,7 +272,7 @@ CurlHttpClient::~CurlHttpClient() {
     // Whatever still runs is cancelled: the app is going, and with it the
     // main queue that would carry the completions. Pending files are removed;
     // a whole body already being stored still takes its name.
-    observer_ = nullptr;
+    observer_.reset();
     lookingUp_.clear();
     waiting_.clear();
     for (auto& [key, transfer] : transfers_) curl_multi_remove_handle(multi_.get(), transfer->easy.get());
@@ -717,14 +717,15 @@ void CurlHttpClient::progressed(Transfer& transfer, curl_off_t total, curl_off_t
 }
 
 void CurlHttpClient::reportActivity(bool force) {
-    if (!observer_) return;
+    const auto observer = observer_.lock();
+    if (!observer) return;
     // A download being stored counts as running, and as done.
     const size_t count = transfers_.size() + storing_;
     if (count == 0) {
         if (reportedActivityCount_ != 0 || force) {
             reportedActivityCount_ = 0;
             reportedActivityPercent_ = -1;
-            observer_->downloadActivityChanged(std::nullopt);
+            observer->downloadActivityChanged(std::nullopt);
         }
         return;
     }
@@ -741,7 +742,7 @@ void CurlHttpClient::reportActivity(bool force) {
     if (!force && percent == reportedActivityPercent_ && count == reportedActivityCount_) return;
     reportedActivityPercent_ = percent;
     reportedActivityCount_ = count;
-    observer_->downloadActivityChanged(fraction);
+    observer->downloadActivityChanged(fraction);
 }
 
 }  // namespace linuxrt

@@ -51,8 +51,8 @@ public:
     void download(const platform::URLRequest& request, std::optional<platform::DownloadDestinationCallback> destination,
                   platform::DownloadProgressHandler progress, platform::DownloadCompletionHandler completion) override;
 
-    // At most one observer; pass nullptr to stop telling.
-    void setActivityObserver(DownloadActivityObserver* observer) { observer_ = observer; }
+    // At most one observer, held weakly: one that goes is told nothing more.
+    void setActivityObserver(std::weak_ptr<DownloadActivityObserver> observer) { observer_ = std::move(observer); }
 
 private:
     struct Transfer;
@@ -103,7 +103,7 @@ private:
     guint timerSource_ = 0;
     guint addSource_ = 0;
     bool insideCurl_ = false;
-    DownloadActivityObserver* observer_ = nullptr;
+    std::weak_ptr<DownloadActivityObserver> observer_;
     int reportedActivityPercent_ = -1;
     size_t reportedActivityCount_ = 0;
     // Finished downloads whose files are being stored.

@@ -1,5 +1,7 @@
 #include "platform/linux/ui/browsing_shortcuts.h"
 
+#include "platform/linux/ui/web_view_overlay.h"
+
 #include <array>
 
 namespace linuxrt {
@@ -46,9 +48,6 @@ BrowsingShortcuts::BrowsingShortcuts(GtkApplication* application, GtkWindow* win
       window_(GObjectPtr<GtkWindow>::retain(window)),
       zoom_(defaults, log),
       printer_(log) {
-    if (GtkWidget* content = gtk_window_get_child(window); content && GTK_IS_OVERLAY(content)) {
-        findBar_.emplace(GTK_OVERLAY(content));
-    }
     GActionMap* windowActions = G_ACTION_MAP(window);
     addAction(windowActions, "reload", &BrowsingShortcuts::reload);
     addAction(windowActions, "go-back", &BrowsingShortcuts::goBack);
@@ -128,17 +127,23 @@ void BrowsingShortcuts::zoomOut() { zoom_.zoomOut(pages()); }
 
 void BrowsingShortcuts::zoomReset() { zoom_.reset(pages()); }
 
+WebViewOverlay* BrowsingShortcuts::contentOverlay() const {
+    GtkWidget* content = gtk_window_get_child(window_.get());
+    return content && GTK_IS_OVERLAY(content) ? &WebViewOverlay::of(GTK_OVERLAY(content)) : nullptr;
+}
+
 void BrowsingShortcuts::find() {
     WebKitWebView* page = currentPage();
-    if (findBar_ && page) findBar_->open(page);
+    WebViewOverlay* overlay = contentOverlay();
+    if (overlay && page) overlay->openFindBar(page);
 }
 
 void BrowsingShortcuts::findNext() {
-    if (findBar_) findBar_->findNext();
+    if (WebViewOverlay* overlay = contentOverlay()) overlay->findNext();
 }
 
 void BrowsingShortcuts::findPrevious() {
-    if (findBar_) findBar_->findPrevious();
+    if (WebViewOverlay* overlay = contentOverlay()) overlay->findPrevious();
 }
 
 void BrowsingShortcuts::print() {

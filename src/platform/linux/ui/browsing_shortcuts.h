@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/log.h"
-#include "platform/linux/ui/find_bar.h"
 #include "platform/linux/base/gobject_ptr.h"
 #include "platform/linux/base/key_file_user_defaults.h"
 #include "platform/linux/ui/page_printer.h"
@@ -16,6 +15,8 @@
 #include "platform/linux/base/signal_connection.h"
 
 namespace linuxrt {
+
+class WebViewOverlay;
 
 // The keys a member uses in a browser tab: reload, back and forward, zoom,
 // find, print, quit, and Ctrl+? for a window that lists them all. Each is
@@ -26,7 +27,7 @@ namespace linuxrt {
 class BrowsingShortcuts {
 public:
     // `window` is the app's GtkApplicationWindow, its content an overlay
-    // that takes the find bar.
+    // that takes the find bar (see WebViewOverlay).
     BrowsingShortcuts(GtkApplication* application, GtkWindow* window, KeyFileUserDefaults& defaults,
                       platform::Log& log);
     ~BrowsingShortcuts();
@@ -39,6 +40,8 @@ private:
     // The main page first, then any pop-up over it.
     std::vector<WebKitWebView*> pages() const;
     WebKitWebView* currentPage() const;
+    // What lies over the window's content, while it has one.
+    WebViewOverlay* contentOverlay() const;
 
     void reload();
     void goBack();
@@ -56,7 +59,6 @@ private:
     GObjectPtr<GtkWindow> window_;
     PageZoom zoom_;
     PagePrinter printer_;
-    std::optional<FindBar> findBar_;
     // The actions this object added, by map, to take away with it.
     std::vector<std::pair<GActionMap*, std::string>> added_;
     std::vector<SignalConnection> connections_;

@@ -4,8 +4,7 @@
 
 namespace linuxrt {
 
-DownloadProgressBar::DownloadProgressBar(GtkOverlay* overlay)
-    : overlay_(GObjectPtr<GtkOverlay>::retain(overlay)), revealer_(GObjectPtr<GtkWidget>::sink(gtk_revealer_new())) {
+DownloadProgressBar::DownloadProgressBar() : revealer_(GObjectPtr<GtkWidget>::sink(gtk_revealer_new())) {
     GtkWidget* bar = gtk_progress_bar_new();
     bar_ = GTK_PROGRESS_BAR(bar);
     gtk_accessible_update_property(GTK_ACCESSIBLE(bar), GTK_ACCESSIBLE_PROPERTY_LABEL, _("Downloads"), -1);
@@ -15,13 +14,6 @@ DownloadProgressBar::DownloadProgressBar(GtkOverlay* overlay)
     gtk_widget_set_halign(revealer_.get(), GTK_ALIGN_FILL);
     gtk_widget_set_can_target(revealer_.get(), FALSE);
     gtk_revealer_set_reveal_child(GTK_REVEALER(revealer_.get()), FALSE);
-    gtk_overlay_add_overlay(overlay_.get(), revealer_.get());
-}
-
-DownloadProgressBar::~DownloadProgressBar() {
-    if (gtk_widget_get_parent(revealer_.get()) == GTK_WIDGET(overlay_.get())) {
-        gtk_overlay_remove_overlay(overlay_.get(), revealer_.get());
-    }
 }
 
 void DownloadProgressBar::downloadActivityChanged(std::optional<double> fractionCompleted) {

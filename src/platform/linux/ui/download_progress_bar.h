@@ -14,15 +14,16 @@ namespace linuxrt {
 // over the content in the window's overlay and takes no input.
 class DownloadProgressBar final : public DownloadActivityObserver {
 public:
-    explicit DownloadProgressBar(GtkOverlay* overlay);
-    ~DownloadProgressBar() override;
+    // The bar's place over the content is its owner's (WebViewOverlay).
+    DownloadProgressBar();
     DownloadProgressBar(const DownloadProgressBar&) = delete;
     DownloadProgressBar& operator=(const DownloadProgressBar&) = delete;
 
     void downloadActivityChanged(std::optional<double> fractionCompleted) override;
 
+    GtkWidget* widget() const { return revealer_.get(); }
+
 private:
-    GObjectPtr<GtkOverlay> overlay_;
     GObjectPtr<GtkWidget> revealer_;
     GtkProgressBar* bar_ = nullptr;
 };

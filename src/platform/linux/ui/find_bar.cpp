@@ -18,8 +18,7 @@ GtkWidget* iconButton(const char* icon, const char* label) {
 
 }  // namespace
 
-FindBar::FindBar(GtkOverlay* overlay)
-    : overlay_(GObjectPtr<GtkOverlay>::retain(overlay)), bar_(GObjectPtr<GtkWidget>::sink(gtk_search_bar_new())) {
+FindBar::FindBar() : bar_(GObjectPtr<GtkWidget>::sink(gtk_search_bar_new())) {
     entry_ = gtk_search_entry_new();
     gtk_widget_set_hexpand(entry_, TRUE);
     g_object_set(entry_, "placeholder-text", _("Find in page"), nullptr);
@@ -41,7 +40,6 @@ FindBar::FindBar(GtkOverlay* overlay)
     gtk_search_bar_set_show_close_button(bar, TRUE);
     gtk_widget_set_valign(bar_.get(), GTK_ALIGN_START);
     gtk_widget_set_halign(bar_.get(), GTK_ALIGN_FILL);
-    gtk_overlay_add_overlay(overlay_.get(), bar_.get());
 
     connections_.push_back(
         connectSignal<void(GtkSearchEntry*)>(entry_, "search-changed", [this](GtkSearchEntry*) { searchChanged(); }));
@@ -79,9 +77,6 @@ FindBar::~FindBar() {
     connections_.clear();
     pageConnections_.clear();
     if (page_) webkit_find_controller_search_finish(finder());
-    if (gtk_widget_get_parent(bar_.get()) == GTK_WIDGET(overlay_.get())) {
-        gtk_overlay_remove_overlay(overlay_.get(), bar_.get());
-    }
 }
 
 WebKitFindController* FindBar::finder() const { return webkit_web_view_get_find_controller(page_.get()); }
@@ -103,8 +98,6 @@ void FindBar::open(WebKitWebView* page) {
                 if (event == WEBKIT_LOAD_FINISHED) searchChanged();
             }));
     }
-    // Over anything shown since the bar was made (a pop-up's page).
-    gtk_widget_insert_before(bar_.get(), GTK_WIDGET(overlay_.get()), nullptr);
     gtk_search_bar_set_search_mode(GTK_SEARCH_BAR(bar_.get()), TRUE);
     gtk_widget_grab_focus(entry_);
     gtk_editable_select_region(GTK_EDITABLE(entry_), 0, -1);

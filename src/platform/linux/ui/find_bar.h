@@ -16,8 +16,8 @@ namespace linuxrt {
 // button) takes the highlight away and gives the page its focus back.
 class FindBar {
 public:
-    // The bar sits in `overlay`, over whatever the overlay shows.
-    explicit FindBar(GtkOverlay* overlay);
+    // The bar's place over the content is its owner's (WebViewOverlay).
+    FindBar();
     ~FindBar();
     FindBar(const FindBar&) = delete;
     FindBar& operator=(const FindBar&) = delete;
@@ -29,13 +29,14 @@ public:
     void findNext();
     void findPrevious();
 
+    GtkWidget* widget() const { return bar_.get(); }
+
 private:
     void searchChanged();
     void closed();
     void showCount(guint matches);
     WebKitFindController* finder() const;
 
-    GObjectPtr<GtkOverlay> overlay_;
     GObjectPtr<GtkWidget> bar_;
     GtkWidget* entry_ = nullptr;
     GtkWidget* count_ = nullptr;

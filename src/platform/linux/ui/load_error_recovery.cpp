@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/linux/base/retry_backoff.h"
+#include "platform/linux/ui/web_view_overlay.h"
 
 namespace linuxrt {
 namespace {
@@ -37,7 +38,7 @@ LoadErrorRecovery::~LoadErrorRecovery() {
     if (!errorView_) return;
     GtkWidget* widget = errorView_->widget();
     if (GtkWidget* parent = gtk_widget_get_parent(widget); parent && GTK_IS_OVERLAY(parent)) {
-        gtk_overlay_remove_overlay(GTK_OVERLAY(parent), widget);
+        WebViewOverlay::of(GTK_OVERLAY(parent)).removeErrorView(widget);
     }
 }
 
@@ -85,8 +86,6 @@ void LoadErrorRecovery::show(LoadFailure failure) {
     scheduleNextRetry();
 }
 
-// Over the web view, under anything else the view's overlay holds (the
-// splash, a pop-up's "Close" button).
 bool LoadErrorRecovery::placeErrorView() {
     GtkWidget* webView = GTK_WIDGET(view_);
     GtkWidget* parent = gtk_widget_get_parent(webView);
@@ -96,8 +95,7 @@ bool LoadErrorRecovery::placeErrorView() {
     }
     errorView_ = std::make_unique<LoadErrorView>(settings_.texts, [this] { tryAgain(); });
     GtkWidget* widget = errorView_->widget();
-    gtk_overlay_add_overlay(GTK_OVERLAY(parent), widget);
-    gtk_widget_insert_after(widget, parent, webView);
+    WebViewOverlay::of(GTK_OVERLAY(parent)).addErrorView(widget, webView);
     viewMapping_.push_back(connectSignal<void(GtkWidget*)>(widget, "map", [this](GtkWidget* w) {
         if (GtkNative* native = gtk_widget_get_native(w)) {
             GdkSurface* surface = gtk_native_get_surface(native);

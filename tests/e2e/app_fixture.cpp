@@ -5,7 +5,7 @@
 #include <iostream>
 #include <regex>
 
-#include "e2e_paths.h"
+#include "support/paths.h"
 
 namespace e2e {
 

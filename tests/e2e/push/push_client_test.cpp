@@ -17,10 +17,10 @@
 
 #include <gtest/gtest.h>
 
-#include "mqtt_broker.h"
+#include "support/mqtt_broker.h"
 #include "platform/linux/glib_main_queue.h"
 #include "platform/linux/mosquitto_push_client.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace e2e {
 namespace {
@@ -28,6 +28,8 @@ namespace {
 using namespace std::chrono_literals;
 using linuxrt::BrokerAddress;
 using linuxrt::MosquittoPushClient;
+using test_support::MqttBroker;
+using test_support::TempDir;
 
 constexpr auto kTimeout = 20s;
 

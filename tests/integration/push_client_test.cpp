@@ -18,11 +18,10 @@
 #include <gtest/gtest.h>
 
 #include "support/mqtt_broker.h"
+#include "support/temp_dir.h"
 #include "platform/linux/glib_main_queue.h"
 #include "platform/linux/mosquitto_push_client.h"
-#include "support/temp_dir.h"
 
-namespace e2e {
 namespace {
 
 using namespace std::chrono_literals;
@@ -241,4 +240,3 @@ TEST(BrokerAddressTest, ParsesMqttAndMqttsAndRefusesTheRest) {
 }
 
 }  // namespace
-}  // namespace e2e

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <regex>
 
-#include "e2e_paths.h"
+#include "support/paths.h"
 
 namespace e2e {
 
@@ -14,7 +14,10 @@ ChildProcess::Options appOptions(std::vector<std::string> arguments) {
     // GTK and GLib keep some allocations for the life of the process by design.
     const char* asan = std::getenv("ASAN_OPTIONS");
     std::string asanOptions = asan && *asan ? std::string(asan) + ":detect_leaks=0" : "detect_leaks=0";
-    return {std::move(arguments), {{"ASAN_OPTIONS", asanOptions}}, {}};
+    // libadwaita asks a Settings portal for the colour scheme before GSettings.
+    // A portal is started by the session bus, with the bus's environment, and
+    // would answer with the machine's desktop, not the case's (DesktopHome).
+    return {std::move(arguments), {{"ASAN_OPTIONS", asanOptions}, {"ADW_DISABLE_PORTAL", "1"}}, {}};
 }
 
 namespace {

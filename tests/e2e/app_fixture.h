@@ -10,15 +10,17 @@
 #include <utility>
 #include <vector>
 
-#include "child_process.h"
-#include "demo_service.h"
-#include "desktop_home.h"
-#include "mqtt_broker.h"
-#include "temp_dir.h"
+#include "support/child_process.h"
+#include "support/demo_service.h"
+#include "support/desktop_home.h"
+#include "support/mqtt_broker.h"
+#include "support/temp_dir.h"
 
 namespace e2e {
 
 using namespace std::chrono_literals;
+// The harness the integration tests share, used here as the cases' own.
+using namespace test_support;
 
 // Generous for a sanitizer build under Xvfb with software GL (a page is there
 // within about 3 s), yet a case that waits several times stays inside its

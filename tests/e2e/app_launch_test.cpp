@@ -6,8 +6,8 @@
 #include <regex>
 
 #include "app_fixture.h"
-#include "e2e_paths.h"
-#include "screenshot_image.h"
+#include "support/paths.h"
+#include "support/screenshot_image.h"
 
 namespace e2e {
 namespace {

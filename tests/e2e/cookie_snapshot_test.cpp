@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app_fixture.h"
-#include "loopback_port.h"
+#include "support/loopback_port.h"
 
 namespace e2e {
 namespace {

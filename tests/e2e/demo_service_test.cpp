@@ -4,13 +4,14 @@
 
 #include <string>
 
-#include "demo_service.h"
-#include "raw_http.h"
+#include "support/demo_service.h"
+#include "support/raw_http.h"
 
 namespace e2e {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace test_support;
 constexpr auto kRequestTimeout = 10s;
 
 class DemoServiceTest : public ::testing::Test {

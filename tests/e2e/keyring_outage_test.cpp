@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app_fixture.h"
-#include "private_session_bus.h"
-#include "secret_services.h"
+#include "support/private_session_bus.h"
+#include "support/secret_services.h"
 
 namespace e2e {
 namespace {

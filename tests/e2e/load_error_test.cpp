@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app_fixture.h"
-#include "loopback_port.h"
+#include "support/loopback_port.h"
 
 namespace e2e {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app_fixture.h"
-#include "desktop_home.h"
+#include "support/desktop_home.h"
 
 namespace e2e {
 namespace {

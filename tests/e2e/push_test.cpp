@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "app_fixture.h"
-#include "notification_daemon_mock.h"
+#include "support/notification_daemon_mock.h"
 
 namespace e2e {
 namespace {

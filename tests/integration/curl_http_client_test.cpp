@@ -17,9 +17,9 @@
 #include <nlohmann/json.hpp>
 
 #include "run_until.h"
-#include "demo_service.h"
-#include "e2e_paths.h"
-#include "temp_dir.h"
+#include "support/demo_service.h"
+#include "support/paths.h"
+#include "support/temp_dir.h"
 #include "platform/linux/net/curl_http_client.h"
 #include "platform/linux/base/file_modes.h"
 #include "platform/linux/base/glib_main_queue.h"
@@ -29,8 +29,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::namesIn;
-using e2e::readFile;
+using test_support::namesIn;
+using test_support::readFile;
 using namespace std::chrono_literals;
 
 void writeFile(const fs::path& path, const std::string& text) {
@@ -42,7 +42,7 @@ class CurlHttpClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        service_ = e2e::DemoService::start(error);
+        service_ = test_support::DemoService::start(error);
         ASSERT_TRUE(service_) << error;
         client_ = std::make_unique<linuxrt::CurlHttpClient>(queue_, (dir_.path() / "held").string(), modes_);
     }
@@ -104,11 +104,11 @@ protected:
         mode_t previous = ::umask(002);
         ~Umask() { ::umask(previous); }
     } umask_;
-    e2e::TempDir dir_{"vantorell-curl-"};
+    test_support::TempDir dir_{"vantorell-curl-"};
     // "app" stands for the app's own folders.
     const linuxrt::FileModes modes_{{(dir_.path() / "app").string()}, 002};
     linuxrt::GLibMainQueue queue_;
-    std::unique_ptr<e2e::DemoService> service_;
+    std::unique_ptr<test_support::DemoService> service_;
     std::unique_ptr<linuxrt::CurlHttpClient> client_;
 };
 
@@ -219,7 +219,7 @@ TEST_F(CurlHttpClientTest, StoresTheFileUnderTheDestinationWithTheResponseRecord
     ASSERT_FALSE(outcome.response.error) << outcome.response.error->description;
     ASSERT_TRUE(outcome.response.fileURL);
     EXPECT_EQ(outcome.response.fileURL->path(), destination.string());
-    EXPECT_EQ(readFile(destination), readFile(fs::path(e2e::paths::kDemoSite) / "files" / "report.pdf"));
+    EXPECT_EQ(readFile(destination), readFile(fs::path(test_support::paths::kDemoSite) / "files" / "report.pdf"));
     struct stat info {};
     ASSERT_EQ(stat(destination.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0664u) << "a document outside the app's folders follows the umask";

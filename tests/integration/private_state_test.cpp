@@ -17,7 +17,7 @@
 #include <libsoup/soup.h>
 
 #include "run_until.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "platform/linux/base/data_directories.h"
 #include "platform/linux/base/file_modes.h"
 #include "platform/linux/base/private_umask_scope.h"
@@ -28,8 +28,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::namesIn;
-using e2e::readFile;
+using test_support::namesIn;
+using test_support::readFile;
 using namespace std::chrono_literals;
 
 // The process's umask for one scope.
@@ -132,7 +132,7 @@ TEST(FileModesTest, AFileIsMadePrivateOrCreatedPrivateAndAnythingButAFileIsRefus
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const e2e::TempDir dir{"vantorell-modes-"};
+        const test_support::TempDir dir{"vantorell-modes-"};
         const fs::path path = dir.path() / "cookies.sqlite";
         c.prepare(path);
         const auto failure = linuxrt::makePrivateFile(path.string(), c.createIfAbsent);
@@ -147,7 +147,7 @@ TEST(FileModesTest, AFileIsMadePrivateOrCreatedPrivateAndAnythingButAFileIsRefus
     }
 
     // A link is not followed: what it points at keeps its mode.
-    const e2e::TempDir dir{"vantorell-modes-"};
+    const test_support::TempDir dir{"vantorell-modes-"};
     writeFile(dir.path() / "target", "elsewhere", 0644);
     fs::create_symlink(dir.path() / "target", dir.path() / "cookies.sqlite");
     EXPECT_TRUE(linuxrt::makePrivateFile((dir.path() / "cookies.sqlite").string(), true).has_value());
@@ -156,7 +156,7 @@ TEST(FileModesTest, AFileIsMadePrivateOrCreatedPrivateAndAnythingButAFileIsRefus
 
 TEST(FileModesTest, AFolderIsCreatedPrivateWithItsParentsOrNarrowed) {
     const ScopedUmask permissive(0);
-    const e2e::TempDir dir{"vantorell-modes-"};
+    const test_support::TempDir dir{"vantorell-modes-"};
     const fs::path nested = dir.path() / "share" / "vantorell";
     EXPECT_FALSE(linuxrt::makePrivateFolder(nested.string()).has_value());
     EXPECT_EQ(modeOf(nested), 0700u);
@@ -188,7 +188,7 @@ std::vector<fs::path> runFolders(const linuxrt::DataDirectories& dirs) {
 
 TEST(DataDirectoriesTest, AChosenDataDirThatIsNotThereIsCreatedPrivateAndNothingIsSaid) {
     const ScopedUmask permissive(0);
-    const e2e::TempDir dir{"vantorell-modes-"};
+    const test_support::TempDir dir{"vantorell-modes-"};
     const auto dirs = linuxrt::DataDirectories::forRun((dir.path() / "new" / "data").string());
     RecordingLog log;
     const auto failure = dirs.create(log);
@@ -215,7 +215,7 @@ TEST(DataDirectoriesTest, AChosenDataDirThatIsThereKeepsItsModeAndIsNamedOnceWhe
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
-        const e2e::TempDir dir{"vantorell-modes-"};
+        const test_support::TempDir dir{"vantorell-modes-"};
         ASSERT_EQ(::chmod(dir.path().c_str(), c.mode), 0);
         // A run folder an earlier version left open is narrowed: it is the app's.
         fs::create_directory(dir.path() / "webkit-data");
@@ -242,7 +242,7 @@ TEST(DataDirectoriesTest, AChosenDataDirThatIsThereKeepsItsModeAndIsNamedOnceWhe
 }
 
 TEST(DataDirectoriesTest, AChosenDataDirThatIsAFileIsRefusedAndLeftAsItWas) {
-    const e2e::TempDir dir{"vantorell-modes-"};
+    const test_support::TempDir dir{"vantorell-modes-"};
     writeFile(dir.path() / "data", "mine", 0644);
     const auto dirs = linuxrt::DataDirectories::forRun((dir.path() / "data").string());
     RecordingLog log;
@@ -256,7 +256,7 @@ TEST(DataDirectoriesTest, AChosenDataDirThatIsAFileIsRefusedAndLeftAsItWas) {
 
 TEST(KeyFileUserDefaultsTest, TheDefaultsFileIsPrivateFromItsFirstSaveAndAnOpenOneIsNarrowedOnLoad) {
     const ScopedUmask permissive(0);
-    const e2e::TempDir dir{"vantorell-modes-"};
+    const test_support::TempDir dir{"vantorell-modes-"};
     const fs::path path = dir.path() / "defaults.ini";
     RecordingLog log;
     {
@@ -277,7 +277,7 @@ TEST(KeyFileUserDefaultsTest, TheDefaultsFileIsPrivateFromItsFirstSaveAndAnOpenO
 
 TEST(PosixFileManagerTest, AFileWrittenInTheAppsFoldersIsPrivateAndOneElsewhereFollowsTheUmask) {
     const ScopedUmask permissive(002);
-    const e2e::TempDir dir{"vantorell-modes-"};
+    const test_support::TempDir dir{"vantorell-modes-"};
     fs::create_directories(dir.path() / "app" / "tmp");
     fs::create_directories(dir.path() / "elsewhere");
     const linuxrt::FileModes modes({(dir.path() / "app").string()}, 002);
@@ -316,7 +316,7 @@ TEST(PosixFileManagerTest, AFileWrittenInTheAppsFoldersIsPrivateAndOneElsewhereF
 // its companions, and the umask the process was started with the rest.
 TEST(WebKitWebsiteDataStoreTest, TheCookieStoreAndEverythingElseTheEngineWritesArePrivate) {
     const ScopedUmask permissive(0);
-    const e2e::TempDir dir{"vantorell-modes-"};
+    const test_support::TempDir dir{"vantorell-modes-"};
     const fs::path cookies = dir.path() / "cookies.sqlite";
     // As the run's data directories make them.
     ASSERT_FALSE(linuxrt::makePrivateFolder((dir.path() / "data").string()).has_value());

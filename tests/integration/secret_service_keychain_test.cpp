@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "private_session_bus.h"
-#include "secret_services.h"
-#include "temp_dir.h"
+#include "support/private_session_bus.h"
+#include "support/secret_services.h"
+#include "support/temp_dir.h"
 #include "platform/linux/desktop/secret_service_keychain.h"
 #include "platform/log.h"
 
@@ -39,13 +39,13 @@ bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 
 TEST(SecretServiceKeychainTest, AKeyringLockedDuringTheRunIsOneLineAndKeepsTheRunsValuesInMemory) {
     std::string error;
-    const auto bus = e2e::PrivateSessionBus::start(error);
+    const auto bus = test_support::PrivateSessionBus::start(error);
     ASSERT_TRUE(bus) << error;
-    const auto keyring = e2e::GnomeKeyring::start(*bus, error);
+    const auto keyring = test_support::GnomeKeyring::start(*bus, error);
     ASSERT_TRUE(keyring) << error;
     setenv("DBUS_SESSION_BUS_ADDRESS", bus->address().c_str(), 1);
 
-    e2e::TempDir dataDir("vantorell-keychain-");
+    test_support::TempDir dataDir("vantorell-keychain-");
     RecordingLog log;
     linuxrt::SecretServiceKeychain keychain(dataDir.path().string(), log);
     bool loaded = false;
@@ -69,7 +69,7 @@ TEST(SecretServiceKeychainTest, AKeyringLockedDuringTheRunIsOneLineAndKeepsTheRu
     EXPECT_EQ(keychain.read("loginToken"), "L2-SECRET");
     EXPECT_EQ(keychain.read("refreshToken"), "R1-SECRET");
     EXPECT_EQ(keychain.read("MemberID"), "M-SECRET");
-    EXPECT_TRUE(e2e::namesIn(dataDir.path()).empty()) << "the keychain wrote into the data dir";
+    EXPECT_TRUE(test_support::namesIn(dataDir.path()).empty()) << "the keychain wrote into the data dir";
 }
 
 }  // namespace

@@ -5,12 +5,12 @@
 #include <filesystem>
 
 #include "platform/linux/base/translations.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 TEST(MessageCatalogFolderTest, BuildTreeThenInstalledPrefixThenTheBuiltInFolder) {
-    e2e::TempDir root;
+    test_support::TempDir root;
     const auto bin = root.path() / "prefix" / "bin";
     std::filesystem::create_directories(bin);
     const std::string built = "/usr/share/locale";

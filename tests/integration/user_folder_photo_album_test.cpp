@@ -12,20 +12,20 @@
 #include <string>
 #include <vector>
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "platform/linux/desktop/pixbuf_image_codec.h"
 #include "platform/linux/desktop/user_folder_photo_album.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::namesIn;
-using e2e::readFile;
+using test_support::namesIn;
+using test_support::readFile;
 
 // GLib reads the user dirs once, on first use: point it at this run's folders
 // before anything asks.
 struct UserDirs {
-    e2e::TempDir root{"vantorell-album-"};
+    test_support::TempDir root{"vantorell-album-"};
     UserDirs() {
         fs::create_directories(root.path() / "config");
         std::ofstream(root.path() / "config" / "user-dirs.dirs")
@@ -63,7 +63,7 @@ protected:
         return path;
     }
 
-    e2e::TempDir work_{"vantorell-album-work-"};
+    test_support::TempDir work_{"vantorell-album-work-"};
     linuxrt::PixbufImageCodec codec_;
     linuxrt::UserFolderPhotoAlbum album_;
 };

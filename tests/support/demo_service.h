@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "child_process.h"
+#include "support/child_process.h"
 
-namespace e2e {
+namespace test_support {
 
 // One demo-service process on a free loopback port. Pages tell tests what they
 // saw through "report: <text>" lines on its stdout.
@@ -45,4 +45,4 @@ private:
     std::uint16_t port_;
 };
 
-}  // namespace e2e
+}  // namespace test_support

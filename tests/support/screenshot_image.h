@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace e2e {
+namespace test_support {
 
 struct Rgb {
     std::uint8_t r, g, b;
@@ -28,4 +28,4 @@ std::optional<Image> loadImage(const std::filesystem::path& file, std::string& e
 // "#rrggbb".
 std::optional<Rgb> parseColour(const std::string& text);
 
-}  // namespace e2e
+}  // namespace test_support

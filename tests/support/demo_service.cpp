@@ -1,10 +1,10 @@
-#include "demo_service.h"
+#include "support/demo_service.h"
 
 #include <charconv>
 
-#include "e2e_paths.h"
+#include "support/paths.h"
 
-namespace e2e {
+namespace test_support {
 namespace {
 
 constexpr std::string_view kListening = "listening on http://127.0.0.1:";
@@ -62,4 +62,4 @@ std::vector<std::string> DemoService::reports(std::string_view topic) const {
     return out;
 }
 
-}  // namespace e2e
+}  // namespace test_support

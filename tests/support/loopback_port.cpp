@@ -1,11 +1,11 @@
-#include "loopback_port.h"
+#include "support/loopback_port.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace e2e {
+namespace test_support {
 
 std::uint16_t freeLoopbackPort() {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -23,4 +23,4 @@ std::uint16_t freeLoopbackPort() {
     return port;
 }
 
-}  // namespace e2e
+}  // namespace test_support

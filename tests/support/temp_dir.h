@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace e2e {
+namespace test_support {
 
 // A fresh folder under the temporary directory, removed with everything in it.
 class TempDir {
@@ -27,4 +27,4 @@ std::vector<std::string> namesIn(const std::filesystem::path& folder);
 // A file's bytes; empty when it cannot be read.
 std::string readFile(const std::filesystem::path& path);
 
-}  // namespace e2e
+}  // namespace test_support

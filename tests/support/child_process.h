@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace e2e {
+namespace test_support {
 
 enum class Stream { out, err };
 
@@ -97,4 +97,4 @@ private:
 std::optional<std::string> runToEnd(const ChildProcess::Options& options, std::chrono::milliseconds timeout,
                                     std::string& error);
 
-}  // namespace e2e
+}  // namespace test_support

@@ -1,4 +1,4 @@
-#include "raw_http.h"
+#include "support/raw_http.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -9,7 +9,7 @@
 #include <cctype>
 #include <cerrno>
 
-namespace e2e {
+namespace test_support {
 namespace {
 
 class Socket {
@@ -109,4 +109,4 @@ std::string getRequest(std::string_view target, std::uint16_t port) {
            "\r\nConnection: close\r\n\r\n";
 }
 
-}  // namespace e2e
+}  // namespace test_support

@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
-#include "child_process.h"
-#include "private_session_bus.h"
-#include "temp_dir.h"
+#include "support/child_process.h"
+#include "support/private_session_bus.h"
+#include "support/temp_dir.h"
 
-namespace e2e {
+namespace test_support {
 
 // gnome-keyring's Secret Service on a private bus, its keyrings in a folder of
 // its own, the login keyring made with a password of its own and unlocked.
@@ -49,4 +49,4 @@ private:
     std::unique_ptr<ChildProcess> process_;
 };
 
-}  // namespace e2e
+}  // namespace test_support

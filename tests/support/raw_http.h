@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace e2e {
+namespace test_support {
 
 struct RawResponse {
     int status = 0;
@@ -24,4 +24,4 @@ std::optional<RawResponse> rawHttp(const std::string& address, std::uint16_t por
 // "GET <target> HTTP/1.0" to 127.0.0.1:port, with no keep-alive.
 std::string getRequest(std::string_view target, std::uint16_t port);
 
-}  // namespace e2e
+}  // namespace test_support

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
-#include "temp_dir.h"
+#include "support/child_process.h"
+#include "support/temp_dir.h"
 
-namespace e2e {
+namespace test_support {
 
 // A desktop of the test's own for one app: XDG config and data folders in a
 // fresh home, where a test registers scheme handlers and user folders before
@@ -42,4 +42,4 @@ private:
     bool settingsFile_ = false;
 };
 
-}  // namespace e2e
+}  // namespace test_support

@@ -1,9 +1,9 @@
-#include "desktop_home.h"
+#include "support/desktop_home.h"
 
 #include <fstream>
 #include <thread>
 
-namespace e2e {
+namespace test_support {
 
 namespace fs = std::filesystem;
 
@@ -59,4 +59,4 @@ void DesktopHome::applyTo(ChildProcess::Options& options) const {
     if (settingsFile_) options.setEnvironment.emplace_back("GSETTINGS_BACKEND", "keyfile");
 }
 
-}  // namespace e2e
+}  // namespace test_support

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "child_process.h"
+#include "support/child_process.h"
 
-namespace e2e {
+namespace test_support {
 
 // python-dbusmock's notification daemon on the session bus the test runs in:
 // it owns org.freedesktop.Notifications and writes one line per Notify call.
@@ -27,4 +27,4 @@ private:
     std::unique_ptr<ChildProcess> process_;
 };
 
-}  // namespace e2e
+}  // namespace test_support

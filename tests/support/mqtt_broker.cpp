@@ -1,13 +1,13 @@
-#include "mqtt_broker.h"
+#include "support/mqtt_broker.h"
 
 #include <chrono>
 #include <fstream>
 #include <system_error>
 #include <thread>
 
-#include "loopback_port.h"
+#include "support/loopback_port.h"
 
-namespace e2e {
+namespace test_support {
 namespace {
 
 using namespace std::chrono_literals;
@@ -172,4 +172,4 @@ bool MqttBroker::publish(const std::string& topic, const std::string& payload, s
     return true;
 }
 
-}  // namespace e2e
+}  // namespace test_support

@@ -1,4 +1,4 @@
-#include "screenshot_image.h"
+#include "support/screenshot_image.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace e2e {
+namespace test_support {
 
 double Image::shareNear(Rgb colour, int tolerance) const {
     if (pixels.empty()) return 0.0;
@@ -59,4 +59,4 @@ std::optional<Rgb> parseColour(const std::string& text) {
     return std::nullopt;
 }
 
-}  // namespace e2e
+}  // namespace test_support

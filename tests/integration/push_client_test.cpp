@@ -17,17 +17,18 @@
 
 #include <gtest/gtest.h>
 
-#include "mqtt_broker.h"
+#include "support/mqtt_broker.h"
+#include "support/temp_dir.h"
 #include "platform/linux/base/glib_main_queue.h"
 #include "platform/linux/net/mosquitto_push_client.h"
-#include "temp_dir.h"
 
-namespace e2e {
 namespace {
 
 using namespace std::chrono_literals;
 using linuxrt::BrokerAddress;
 using linuxrt::MosquittoPushClient;
+using test_support::MqttBroker;
+using test_support::TempDir;
 
 constexpr auto kTimeout = 20s;
 
@@ -239,4 +240,3 @@ TEST(BrokerAddressTest, ParsesMqttAndMqttsAndRefusesTheRest) {
 }
 
 }  // namespace
-}  // namespace e2e

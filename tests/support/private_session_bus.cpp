@@ -1,8 +1,8 @@
-#include "private_session_bus.h"
+#include "support/private_session_bus.h"
 
 #include <fstream>
 
-namespace e2e {
+namespace test_support {
 namespace {
 
 using namespace std::chrono_literals;
@@ -69,4 +69,4 @@ bool PrivateSessionBus::waitForOwner(const std::string& name, ChildProcess& star
     return false;
 }
 
-}  // namespace e2e
+}  // namespace test_support

@@ -6,9 +6,9 @@
 #include <ostream>
 #include <string>
 
-#include "child_process.h"
+#include "support/child_process.h"
 
-namespace e2e {
+namespace test_support {
 
 // One MQTT broker on a free loopback port, anonymous, with its configuration
 // and data in `dir`. It can be stopped and started again on the same port.
@@ -60,4 +60,4 @@ const char* describe(MqttBroker::Kind kind);
 // For test names and messages.
 void PrintTo(MqttBroker::Kind kind, std::ostream* os);
 
-}  // namespace e2e
+}  // namespace test_support

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
-#include "temp_dir.h"
+#include "support/child_process.h"
+#include "support/temp_dir.h"
 
-namespace e2e {
+namespace test_support {
 
 // A session bus of one case's own, with no activatable services: a name has
 // an owner only when the case started one. Without it, the bus of the test run
@@ -37,4 +37,4 @@ private:
     std::string address_;
 };
 
-}  // namespace e2e
+}  // namespace test_support

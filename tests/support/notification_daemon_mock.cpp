@@ -1,8 +1,8 @@
-#include "notification_daemon_mock.h"
+#include "support/notification_daemon_mock.h"
 
 #include <thread>
 
-namespace e2e {
+namespace test_support {
 namespace {
 
 using namespace std::chrono_literals;
@@ -58,4 +58,4 @@ bool NotificationDaemonMock::activate(unsigned id, std::string& error) {
         .has_value();
 }
 
-}  // namespace e2e
+}  // namespace test_support

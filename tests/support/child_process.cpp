@@ -1,4 +1,4 @@
-#include "child_process.h"
+#include "support/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace e2e {
+namespace test_support {
 namespace {
 
 constexpr auto kGracePeriod = std::chrono::seconds(5);
@@ -311,4 +311,4 @@ std::optional<std::string> runToEnd(const ChildProcess::Options& options, std::c
     return out;
 }
 
-}  // namespace e2e
+}  // namespace test_support

@@ -1,4 +1,4 @@
-#include "secret_services.h"
+#include "support/secret_services.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <random>
 
-namespace e2e {
+namespace test_support {
 namespace {
 
 using namespace std::chrono_literals;
@@ -103,4 +103,4 @@ SilentSecretService::~SilentSecretService() {
     process_->stop();
 }
 
-}  // namespace e2e
+}  // namespace test_support

@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "platform/ascii.h"
+#include "policy/service_origin.h"
 #include "web/hand_off.h"
 #include "web/hand_off_consent.h"
 #include "web/page_scripts.h"
-#include "web/service_origin.h"
 #include "web/view_controller.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/mosquitto_push_client.h"
 #include "platform/url.h"
-#include "web/cookie_domain.h"
+#include "policy/cookie_domain.h"
 
 namespace linuxrt {
 namespace {

@@ -53,7 +53,7 @@
 #include "platform/linux/webkit_session_cookie_keeper.h"
 #include "platform/linux/webkit_website_data_store.h"
 #include "platform/linux/window_screenshot.h"
-#include "web/service_origin.h"
+#include "policy/service_origin.h"
 
 namespace linuxrt {
 namespace {

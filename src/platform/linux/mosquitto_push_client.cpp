@@ -13,7 +13,7 @@
 
 #include "platform/linux/callback_guard.h"
 #include "platform/linux/gobject_ptr.h"
-#include "web/push_topic.h"
+#include "policy/push_topic.h"
 
 namespace linuxrt {
 namespace {

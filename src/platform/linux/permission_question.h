@@ -10,7 +10,7 @@
 #include "platform/linux/glib_timer.h"
 #include "platform/linux/gobject_weak_ptr.h"
 #include "platform/linux/signal_connection.h"
-#include "web/permission_rule.h"
+#include "policy/permission_rule.h"
 
 namespace linuxrt {
 

@@ -9,7 +9,7 @@
 #include "files/linked_engine_downloads.h"
 #include "platform/url.h"
 
-// What the controller keeps of the web-engine downloads under way.
+// What FileDownloads keeps of the web-engine downloads under way.
 class DownloadsInFlight {
 public:
     // The one destination stands for the web-view download that chose last,

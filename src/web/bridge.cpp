@@ -2,10 +2,10 @@
 
 #include <array>
 
+#include "policy/push_topic.h"
 #include "web/bridge_values.h"
 #include "web/hand_off.h"
 #include "web/login_info.h"
-#include "web/push_topic.h"
 #include "web/push_token_report.h"
 #include "web/view_controller.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "policy/service_origin.h"
 #include "web/page_scripts.h"
-#include "web/service_origin.h"
 #include "web/script_string.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/ascii.h"
-#include "web/service_origin.h"
+#include "policy/service_origin.h"
 
 namespace {
 

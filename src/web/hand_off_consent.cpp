@@ -5,7 +5,7 @@
 #include "platform/alert_controller.h"
 #include "platform/ascii.h"
 #include "platform/string_table.h"
-#include "web/service_origin.h"
+#include "policy/service_origin.h"
 
 namespace hand_off {
 namespace {

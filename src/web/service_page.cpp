@@ -1,6 +1,6 @@
 #include "web/service_page.h"
 
-#include "web/service_origin.h"
+#include "policy/service_origin.h"
 
 std::shared_ptr<platform::WebView> servicePageView(platform::Context& context,
                                                    const std::weak_ptr<platform::WebView>& webview,

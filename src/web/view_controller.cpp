@@ -6,16 +6,22 @@ ViewController::ViewController(platform::Context& context, const std::string& in
     : platform::ViewControllerBase(context.interfaceLoader, context.presenter, interfaceName),
       context_(context),
       BASE_URL_(context.settings.baseURL),
-      USER_AGENT_(Props::APP_USER_AGENT()) {}
+      USER_AGENT_(Props::APP_USER_AGENT()),
+      photoPicking_(context) {}
 
 std::shared_ptr<ViewController> ViewController::initWithCoder(platform::Context& context,
                                                               const std::string& interfaceName) {
-    return std::shared_ptr<ViewController>(new ViewController(context, interfaceName));
+    return withDownloads(std::shared_ptr<ViewController>(new ViewController(context, interfaceName)));
 }
 
 std::shared_ptr<ViewController> ViewController::initWithNibName(platform::Context& context,
                                                                 const std::optional<std::string>& nibName) {
-    return std::shared_ptr<ViewController>(new ViewController(context, nibName.value_or("Main")));
+    return withDownloads(std::shared_ptr<ViewController>(new ViewController(context, nibName.value_or("Main"))));
+}
+
+std::shared_ptr<ViewController> ViewController::withDownloads(std::shared_ptr<ViewController> controller) {
+    controller->downloads_ = std::make_shared<FileDownloads>(controller->context_, controller);
+    return controller;
 }
 
 void ViewController::setOutlet(const std::string& name, const std::shared_ptr<platform::View>& view) {

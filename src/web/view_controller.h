@@ -4,8 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "files/downloads_in_flight.h"
-#include "files/image_picker_hand_over.h"
+#include "files/download_screen.h"
+#include "files/file_downloads.h"
+#include "files/photo_picking.h"
 #include "platform/alert_controller.h"
 #include "platform/context.h"
 #include "platform/download.h"
@@ -32,7 +33,8 @@ class ViewController : public platform::ViewControllerBase,
                        public platform::ScriptMessageHandler,
                        public platform::ScrollViewDelegate,
                        public platform::DownloadDelegate,
-                       public platform::ImagePickerControllerDelegate {
+                       public platform::ImagePickerControllerDelegate,
+                       public DownloadScreen {
 public:
     // The base shares this controller; these give it back as its own type.
     std::shared_ptr<ViewController> shared_from_this() {
@@ -62,13 +64,13 @@ public:
 
     // State of the concerns below, read-only.
     bool isFirstLoad() const { return cookieSnapshot_.isFirstLoad(); }
-    const std::optional<platform::URL>& fileDestinationURL() const { return downloads_.fileDestinationURL(); }
+    const std::optional<platform::URL>& fileDestinationURL() const { return downloads_->fileDestinationURL(); }
     const std::shared_ptr<platform::WebView>& popupWebView() const { return popupSlot_.popupWebView(); }
     const std::shared_ptr<platform::ImagePickerController>& imagePickerController() const {
-        return pickerHandOver_.imagePickerController();
+        return photoPicking_.handOver().imagePickerController();
     }
     const std::shared_ptr<platform::ImagePickerControllerDelegate>& previmagePickerController() const {
-        return pickerHandOver_.previmagePickerController();
+        return photoPicking_.handOver().previmagePickerController();
     }
 
     // Construction and configuration.
@@ -112,11 +114,10 @@ public:
                                              const platform::NavigationResponse& navigationResponse,
                                              const std::shared_ptr<platform::Download>& download) override;
 
-    // File download and hand-off.
+    // File download: the downloads are an object of their own, to which
+    // the page's and the engine's calls are passed on.
     void downloadNamedFile(const std::string& name, const std::string& url);
-    void downloadLinkedFile(const platform::DownloadResponse& response,
-                            const platform::NavigationAction& navigationAction);
-    void handOffWebViewDownload();
+    void tellPage(PageNews news, platform::JavaScriptCompletion completion) override;
 
     // Web-view download delegate.
     void decideDestinationUsingResponse(const std::shared_ptr<platform::Download>& download,
@@ -158,35 +159,17 @@ protected:
 
 private:
     ViewController(platform::Context& context, const std::string& interfaceName);
+    // The downloads hold their screen weakly, which only a shared controller can give.
+    static std::shared_ptr<ViewController> withDownloads(std::shared_ptr<ViewController> controller);
 
     void composeUserAgent(const platform::ScriptResult& result);
     // A foreign panel's button that stops the rest of its page's, answering
     // this one with `cancel`.
     platform::AlertAction stopForeignDialogsAction(const std::shared_ptr<platform::WebView>& webView,
                                                    const std::string& page, std::function<void()> cancel);
-    void saveToPhotoAlbum(const platform::URL& fileURL);
-    void presentShareSheet(const platform::URL& fileURL);
     // `requester`: hand_off::requesterOf the action's requester.
     void handOffLink(const platform::NavigationAction& navigationAction, hand_off::Requester requester,
                      hand_off::LinkKind kind, std::function<void()> handOff);
-
-    // Whether the size these header fields announce fits the free space of the
-    // folder `destination` goes into; when not, says why in one line.
-    bool hasRoomFor(const std::vector<std::pair<std::string, std::string>>& headerFields,
-                    const platform::URL& destination);
-    // An HTTP-client download into `destination`, refused when it has no room.
-    platform::DownloadDestinationCallback documentsDestination(platform::URL destination);
-
-    // The linked-download path, shared by the HTTP client's fetch and the engine's download.
-    struct LinkedDownloadEnd;
-    std::optional<platform::URL> linkedDownloadDestination(const std::optional<std::string>& suggestedFilename);
-    void linkedDownloadEnded(const LinkedDownloadEnd& end);
-    std::optional<platform::URL> decideLinkedEngineDestination(const std::shared_ptr<platform::Download>& download,
-                                                               LinkedEngineDownloads::State& state,
-                                                               const platform::URLResponse& response,
-                                                               const std::string& suggestedFilename);
-    void linkedEngineDownloadEnded(const LinkedEngineDownloads::State& state,
-                                   const std::optional<platform::Error>& error);
 
     platform::Context& context_;
     std::weak_ptr<platform::View> splash_;
@@ -198,10 +181,11 @@ private:
     bool isNewsPage_ = false;
 
     CookieSnapshot cookieSnapshot_;
-    DownloadsInFlight downloads_;
+    // Never null: both ways of building the controller give it its downloads.
+    std::shared_ptr<FileDownloads> downloads_;
     PopupSlot popupSlot_;
     ForeignDialogs foreignDialogs_;
-    ImagePickerHandOver pickerHandOver_;
+    PhotoPicking photoPicking_;
     hand_off::Questions handOffQuestions_;
     // Set while the main view's page was brought back after its process
     // ended less than a minute ago: a page that ends it again is not reloaded.

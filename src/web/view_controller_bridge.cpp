@@ -1,5 +1,5 @@
+#include "policy/service_origin.h"
 #include "web/bridge.h"
-#include "web/service_origin.h"
 #include "web/view_controller.h"
 
 namespace {

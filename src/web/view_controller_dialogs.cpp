@@ -5,7 +5,7 @@
 #include "platform/alert_controller.h"
 #include "platform/button.h"
 #include "platform/string_table.h"
-#include "web/service_origin.h"
+#include "policy/service_origin.h"
 #include "web/view_controller.h"
 
 // The page's JavaScript panels, shown as native alerts, and its new windows,

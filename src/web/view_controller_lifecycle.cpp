@@ -1,4 +1,4 @@
-#include "web/service_origin.h"
+#include "policy/service_origin.h"
 #include "web/view_controller.h"
 
 namespace {

@@ -1,7 +1,7 @@
-#include "web/cookie_domain.h"
+#include "policy/cookie_domain.h"
+#include "policy/service_origin.h"
 #include "web/page_scripts.h"
 #include "web/script_string.h"
-#include "web/service_origin.h"
 #include "web/view_controller.h"
 
 namespace {

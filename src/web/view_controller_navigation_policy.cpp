@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "platform/ascii.h"
+#include "policy/service_origin.h"
 #include "web/hand_off.h"
 #include "web/hand_off_consent.h"
 #include "web/page_scripts.h"
-#include "web/service_origin.h"
 #include "web/view_controller.h"
 
 namespace {
@@ -89,7 +89,7 @@ void ViewController::decidePolicyForNavigationAction(const std::shared_ptr<platf
         context_.httpClient.download(
             navigationAction.request, std::nullopt, [](double) {},
             [weakSelf, navigationAction](const platform::DownloadResponse& response) {
-                if (auto self = weakSelf.lock()) self->downloadLinkedFile(response, navigationAction);
+                if (auto self = weakSelf.lock()) self->downloads_->downloadLinkedFile(response, navigationAction);
             });
         decisionHandler(Policy::cancel, preferences);
         return;
@@ -184,7 +184,7 @@ void ViewController::navigationActionDidBecomeDownload(const std::shared_ptr<pla
                                                        const std::shared_ptr<platform::Download>& download) {
     if (!download) return;
     const auto requester = hand_off::requesterOf(navigationAction.requester, BASE_URL_, context_.settings.cookieDomain);
-    if (engineSendsLinkedFile(navigationAction, requester)) downloads_.linkedEngineDownloads().add(download);
+    if (engineSendsLinkedFile(navigationAction, requester)) downloads_->addLinkedEngineDownload(download);
     download->setDelegate(weak_from_this());
 }
 

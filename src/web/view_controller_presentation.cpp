@@ -20,7 +20,18 @@ void ViewController::presentViewController(std::shared_ptr<platform::Presentable
     context_.log.write(kPresent + controller->description());
     if (auto picker = std::dynamic_pointer_cast<platform::ImagePickerController>(controller)) {
         context_.log.write(kPresentImagePicker);
-        pickerHandOver_.adopt(picker, shared_from_this());
+        photoPicking_.adopt(picker, shared_from_this());
     }
     platform::ViewControllerBase::presentViewController(std::move(controller), animated, std::move(completion));
+}
+
+// Each pick passes the photo picking (files/photo_picking.h) on its way to
+// the delegate the picker had.
+void ViewController::imagePickerControllerDidFinishPickingMediaWithInfo(
+    const std::shared_ptr<platform::ImagePickerController>& picker, const platform::PickerInfo& info) {
+    photoPicking_.didFinishPickingMediaWithInfo(picker, info);
+}
+
+void ViewController::imagePickerControllerDidCancel(const std::shared_ptr<platform::ImagePickerController>& picker) {
+    photoPicking_.didCancel(picker);
 }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "web/cookie_domain.h"
+#include "policy/cookie_domain.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/sim/sim_log.h"
-#include "web/permission_rule.h"
+#include "policy/permission_rule.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "launched_app.h"
-#include "web/push_topic.h"
+#include "policy/push_topic.h"
 
 namespace {
 

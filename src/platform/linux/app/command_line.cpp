@@ -9,7 +9,7 @@
 #include "platform/linux/base/gobject_ptr.h"
 #include "platform/linux/net/broker_address.h"
 #include "platform/url.h"
-#include "web/cookie_domain.h"
+#include "policy/cookie_domain.h"
 
 namespace linuxrt {
 namespace {

@@ -53,7 +53,7 @@
 #include "platform/linux/engine/webkit_session_cookie_keeper.h"
 #include "platform/linux/engine/webkit_website_data_store.h"
 #include "platform/linux/ui/window_screenshot.h"
-#include "web/service_origin.h"
+#include "policy/service_origin.h"
 
 namespace linuxrt {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/linux/base/gobject_ptr.h"
-#include "web/permission_rule.h"
+#include "policy/permission_rule.h"
 
 namespace linuxrt {
 

@@ -13,7 +13,7 @@
 
 #include "platform/linux/base/callback_guard.h"
 #include "platform/linux/base/gobject_ptr.h"
-#include "web/push_topic.h"
+#include "policy/push_topic.h"
 
 namespace linuxrt {
 namespace {

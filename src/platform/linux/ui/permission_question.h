@@ -10,7 +10,7 @@
 #include "platform/linux/base/glib_timer.h"
 #include "platform/linux/base/gobject_weak_ptr.h"
 #include "platform/linux/base/signal_connection.h"
-#include "web/permission_rule.h"
+#include "policy/permission_rule.h"
 
 namespace linuxrt {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "web/service_origin.h"
+#include "policy/service_origin.h"
 
 namespace linuxrt {
 namespace {

@@ -19,7 +19,7 @@
 #include "platform/linux/engine/web_notifications.h"
 #include "platform/linux/engine/webkit_committed_page.h"
 #include "platform/linux/engine/pending_permission_request.h"
-#include "web/permission_rule.h"
+#include "policy/permission_rule.h"
 
 namespace linuxrt {
 

@@ -1,6 +1,6 @@
-#include "web/permission_rule.h"
+#include "policy/permission_rule.h"
 
-#include "web/service_origin.h"
+#include "policy/service_origin.h"
 
 std::string_view permissionKindName(PermissionKind kind) {
     switch (kind) {

@@ -1,17 +1,18 @@
+#include "files/file_downloads.h"
+
 #include <nlohmann/json.hpp>
 #include <strings.h>
 
 #include "files/download_file_name.h"
 #include "files/download_space.h"
 #include "files/media_markers.h"
-#include "web/page_scripts.h"
-#include "web/view_controller.h"
 
 namespace {
 
 constexpr const char* kFailedLine = "파일다운로드 실패";
 constexpr const char* kEndedLine = "파일다운로드 완료";
 constexpr const char* kRefusedNameLine = "download refused: the name gives no usable file name";
+constexpr const char* kFallbackFileName = "download";
 
 // Whole percents, truncated; a report outside 0..1 is held to it.
 std::string progressPercent(double fractionCompleted) {
@@ -53,7 +54,7 @@ std::string printedHeaders(const std::optional<HeaderFields>& headerFields) {
 
 }  // namespace
 
-bool ViewController::hasRoomFor(const HeaderFields& headerFields, const platform::URL& destination) {
+bool FileDownloads::hasRoomFor(const HeaderFields& headerFields, const platform::URL& destination) {
     const std::string& path = destination.path();
     const std::string folder = path.substr(0, path.rfind('/') + 1);
     const auto why =
@@ -66,8 +67,8 @@ bool ViewController::hasRoomFor(const HeaderFields& headerFields, const platform
 // Every HTTP-client download goes into the documents directory under one
 // name, replacing a file already there, wherever the client held it first;
 // one that has no room there is refused once its size is known.
-platform::DownloadDestinationCallback ViewController::documentsDestination(platform::URL destination) {
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+platform::DownloadDestinationCallback FileDownloads::documentsDestination(platform::URL destination) {
+    std::weak_ptr<FileDownloads> weakSelf = weak_from_this();
     return [weakSelf, destination = std::move(destination)](const platform::URL&,
                                                             const platform::HTTPURLResponse& response) {
         platform::DownloadDestination chosen{destination, true, true};
@@ -78,7 +79,7 @@ platform::DownloadDestinationCallback ViewController::documentsDestination(platf
 }
 
 // How a linked download ended, whichever way it was fetched.
-struct ViewController::LinkedDownloadEnd {
+struct FileDownloads::LinkedDownloadEnd {
     std::optional<platform::URL> fileURL;
     std::optional<std::string> suggestedFilename;
     // Absent when no response came.
@@ -86,22 +87,21 @@ struct ViewController::LinkedDownloadEnd {
     bool failed = false;
 };
 
-void ViewController::downloadNamedFile(const std::string& name, const std::string& url) {
+void FileDownloads::downloadNamedFile(const std::string& name, const std::string& url) {
     context_.log.write("name : " + name);
     context_.log.write("url : " + url);
-    const auto wv = webview_.lock();
 
     const auto fileName = download_file_name::decodedFileName(name);
     if (!fileName) {
         context_.log.write(kRefusedNameLine);
-        if (wv) wv->evaluateJavaScript(page_scripts::kDownloadFail, nullptr);
+        tellPage(DownloadScreen::PageNews::failed);
         return;
     }
-    if (wv) wv->evaluateJavaScript(page_scripts::kDownloadStart, nullptr);
+    tellPage(DownloadScreen::PageNews::started);
     const auto destination =
         download_file_name::fileURLInDirectory(context_.fileManager.documentsDirectory(), *fileName);
 
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    std::weak_ptr<FileDownloads> weakSelf = weak_from_this();
     context_.httpClient.download(
         url, documentsDestination(destination),
         [weakSelf](double fractionCompleted) {
@@ -113,34 +113,33 @@ void ViewController::downloadNamedFile(const std::string& name, const std::strin
             auto self = weakSelf.lock();
             if (!self) return;
             platform::Log& log = self->context_.log;
-            const auto wv = self->webview_.lock();
             if (response.error) {
-                if (wv) wv->evaluateJavaScript(page_scripts::kDownloadFail, nullptr);
+                self->tellPage(DownloadScreen::PageNews::failed);
                 log.write(kFailedLine);
                 return;
             }
-            if (wv) wv->evaluateJavaScript(page_scripts::kDownloadComplete, nullptr);
+            self->tellPage(DownloadScreen::PageNews::completed);
             if (!response.fileURL) return;
             log.write("file url  " + response.fileURL->absoluteString());
             if (media_markers::containsMediaMarker(name)) {
                 log.write("image Download Complete");
-                self->saveToPhotoAlbum(*response.fileURL);
+                self->handOff_.saveToPhotoAlbum(*response.fileURL);
             } else {
                 log.write("other Download Complete");
-                self->presentShareSheet(*response.fileURL);
+                self->handOff_.presentShareSheet(*response.fileURL);
             }
         });
 }
 
-void ViewController::downloadLinkedFile(const platform::DownloadResponse& response,
-                                        const platform::NavigationAction& navigationAction) {
+void FileDownloads::downloadLinkedFile(const platform::DownloadResponse& response,
+                                       const platform::NavigationAction& navigationAction) {
     // The first download only tells the server's name for the file; whether it
     // failed does not matter, the request is fetched again either way.
     const auto destination =
         linkedDownloadDestination(response.response ? response.response->suggestedFilename : std::nullopt);
     if (!destination) return;
 
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    std::weak_ptr<FileDownloads> weakSelf = weak_from_this();
     context_.httpClient.download(navigationAction.request, documentsDestination(*destination), nullptr,
                                  [weakSelf](const platform::DownloadResponse& second) {
                                      auto self = weakSelf.lock();
@@ -158,26 +157,25 @@ void ViewController::downloadLinkedFile(const platform::DownloadResponse& respon
 
 // The server's name for a linked file, in the documents directory; absent
 // (and the page told) when the name gives no usable file name.
-std::optional<platform::URL> ViewController::linkedDownloadDestination(
+std::optional<platform::URL> FileDownloads::linkedDownloadDestination(
     const std::optional<std::string>& suggestedFilename) {
     const std::string suggested =
         suggestedFilename && !suggestedFilename->empty() ? *suggestedFilename : std::string("noNameFile");
     const auto fileName = download_file_name::decodedFileName(suggested);
     if (!fileName) {
         context_.log.write(kRefusedNameLine);
-        if (auto wv = webview_.lock()) wv->evaluateJavaScript(page_scripts::kDownloadFail, nullptr);
+        tellPage(DownloadScreen::PageNews::failed);
         return std::nullopt;
     }
     return download_file_name::fileURLInDirectory(context_.fileManager.documentsDirectory(), *fileName);
 }
 
-void ViewController::linkedDownloadEnded(const LinkedDownloadEnd& end) {
+void FileDownloads::linkedDownloadEnded(const LinkedDownloadEnd& end) {
     platform::Log& log = context_.log;
-    const auto wv = webview_.lock();
     log.write("response.fileURL?.pathExtension " + (end.fileURL ? pathExtension(*end.fileURL) : "nil"));
     log.write("response.response?.suggestedFilename " + end.suggestedFilename.value_or("nil"));
     // Script results arrive after this download has ended.
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    std::weak_ptr<FileDownloads> weakSelf = weak_from_this();
     auto logScriptOutcome = [weakSelf](std::string label) {
         return [weakSelf, label](const platform::ScriptResult& result, const std::optional<platform::Error>& error) {
             auto self = weakSelf.lock();
@@ -188,18 +186,18 @@ void ViewController::linkedDownloadEnded(const LinkedDownloadEnd& end) {
     };
     if (end.failed) {
         log.write(kFailedLine);
-        if (wv) wv->evaluateJavaScript(page_scripts::kDownloadFail, logScriptOutcome("onDownloadFail"));
+        tellPage(DownloadScreen::PageNews::failed, logScriptOutcome("onDownloadFail"));
         log.write(kEndedLine);
         return;
     }
     log.write("response.response?.headers " + printedHeaders(end.headerFields));
-    if (wv) wv->evaluateJavaScript(page_scripts::kDownloadComplete, logScriptOutcome("onDownloadComplete"));
+    tellPage(DownloadScreen::PageNews::completed, logScriptOutcome("onDownloadComplete"));
     if (end.fileURL) {
         log.write("path" + end.fileURL->path());
         if (media_markers::containsMediaMarker(end.fileURL->lastPathComponent())) {
-            saveToPhotoAlbum(*end.fileURL);
+            handOff_.saveToPhotoAlbum(*end.fileURL);
         } else {
-            presentShareSheet(*end.fileURL);
+            handOff_.presentShareSheet(*end.fileURL);
         }
     }
     log.write(kEndedLine);
@@ -208,13 +206,13 @@ void ViewController::linkedDownloadEnded(const LinkedDownloadEnd& end) {
 // The engine sends such a request once, and writes it where the HTTP
 // client's second fetch would have: the page hears the same, the file goes
 // to the same place.
-std::optional<platform::URL> ViewController::decideLinkedEngineDestination(
+std::optional<platform::URL> FileDownloads::decideLinkedEngineDestination(
     const std::shared_ptr<platform::Download>& download, LinkedEngineDownloads::State& state,
     const platform::URLResponse& response, const std::string& suggestedFilename) {
     state.response = response;
     state.destination = linkedDownloadDestination(suggestedFilename);
     if (state.destination && !hasRoomFor(response.headerFields, *state.destination)) {
-        if (auto wv = webview_.lock()) wv->evaluateJavaScript(page_scripts::kDownloadFail, nullptr);
+        tellPage(DownloadScreen::PageNews::failed);
         state.destination.reset();
     }
     state.refused = !state.destination;
@@ -222,8 +220,8 @@ std::optional<platform::URL> ViewController::decideLinkedEngineDestination(
     return state.destination;
 }
 
-void ViewController::linkedEngineDownloadEnded(const LinkedEngineDownloads::State& state,
-                                               const std::optional<platform::Error>& error) {
+void FileDownloads::linkedEngineDownloadEnded(const LinkedEngineDownloads::State& state,
+                                              const std::optional<platform::Error>& error) {
     if (state.refused) {
         if (error) context_.log.write("download error " + error->localizedDescription());
         return;
@@ -237,4 +235,59 @@ void ViewController::linkedEngineDownloadEnded(const LinkedEngineDownloads::Stat
     end.failed = error.has_value() || !state.destination;
     if (!end.failed) end.fileURL = state.destination;
     linkedDownloadEnded(end);
+}
+
+// A linked download the engine performs keeps its own destination; every
+// other web-view download shares the last one chosen.
+void FileDownloads::decideDestinationUsingResponse(
+    const std::shared_ptr<platform::Download>& download, const platform::URLResponse& response,
+    const std::string& suggestedFilename, std::function<void(std::optional<platform::URL>)> completionHandler) {
+    if (auto* linked = inFlight_.linkedEngineDownloads().find(download)) {
+        completionHandler(decideLinkedEngineDestination(download, *linked, response, suggestedFilename));
+        return;
+    }
+    auto fileName = download_file_name::lastComponent(suggestedFilename);
+    if (!fileName) {
+        context_.log.write("download: the suggested name gives no usable file name, saving as \"" +
+                           std::string(kFallbackFileName) + "\"");
+        fileName = kFallbackFileName;
+    }
+    // The separator is added even after a directory path that ends with one.
+    const std::string path = context_.fileManager.temporaryDirectory() + "/" + "tsp_" +
+                             std::to_string(context_.random.uniform(999)) + *fileName;
+    const auto destination = platform::URL::fileURLWithPath(path);
+    // Refused, the engine drops the download; the failure it reports then is
+    // the app's own doing and goes unlogged.
+    if (!hasRoomFor(response.headerFields, destination)) {
+        inFlight_.refuseWebViewDownload(download);
+        completionHandler(std::nullopt);
+        return;
+    }
+    download->setKeepFreeBytes(download_space::kFixedMarginBytes);
+    completionHandler(inFlight_.chooseWebViewDestination(destination, *fileName));
+    context_.log.write("download! " + path);
+}
+
+void FileDownloads::downloadDidFinish(const std::shared_ptr<platform::Download>& download) {
+    if (const auto linked = inFlight_.linkedEngineDownloads().take(download)) {
+        linkedEngineDownloadEnded(*linked, std::nullopt);
+        return;
+    }
+    if (inFlight_.isRefusedWebViewDownload(download)) return;
+    handOff_.handOffWebViewDownload(inFlight_);
+}
+
+// Not resumed nor retried; the page is told only of a linked download.
+void FileDownloads::didFailWithError(const std::shared_ptr<platform::Download>& download,
+                                     const platform::Error& error) {
+    if (const auto linked = inFlight_.linkedEngineDownloads().take(download)) {
+        linkedEngineDownloadEnded(*linked, error);
+        return;
+    }
+    if (inFlight_.isRefusedWebViewDownload(download)) return;
+    context_.log.write("download error " + error.localizedDescription());
+}
+
+void FileDownloads::tellPage(DownloadScreen::PageNews news, platform::JavaScriptCompletion completion) {
+    if (auto screen = screen_.lock()) screen->tellPage(news, std::move(completion));
 }

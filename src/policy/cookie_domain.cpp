@@ -1,4 +1,4 @@
-#include "web/cookie_domain.h"
+#include "policy/cookie_domain.h"
 
 #include <algorithm>
 

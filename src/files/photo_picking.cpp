@@ -1,14 +1,8 @@
+#include "files/photo_picking.h"
+
 #include <memory>
 #include <string>
 
-#include "platform/image_picker.h"
-#include "platform/picker_info.h"
-#include "web/view_controller.h"
-
-// The controller stands in as an image picker's delegate (see the
-// presentation), so that a picked image always reaches the page as a file:
-// one without a file URL is written as a JPEG to the temporary directory
-// before the engine's own delegate hears of the pick.
 namespace {
 
 constexpr const char* kComplete = "complete! ";
@@ -35,11 +29,11 @@ void handOnPick(const std::shared_ptr<platform::ImagePickerControllerDelegate>& 
 
 }  // namespace
 
-void ViewController::imagePickerControllerDidFinishPickingMediaWithInfo(
-    const std::shared_ptr<platform::ImagePickerController>& picker, const platform::PickerInfo& info) {
+void PhotoPicking::didFinishPickingMediaWithInfo(const std::shared_ptr<platform::ImagePickerController>& picker,
+                                                 const platform::PickerInfo& info) {
     context_.log.write(kComplete + platform::describePickerInfo(info));
     // The field is read now: handing on may present the next picker.
-    const auto previous = pickerHandOver_.previmagePickerController();
+    const auto previous = handOver_.previmagePickerController();
     if (info.count(platform::UIImagePickerControllerImageURL)) {
         handOnPick(previous, picker, info);
         return;
@@ -68,8 +62,8 @@ void ViewController::imagePickerControllerDidFinishPickingMediaWithInfo(
     handOnPick(previous, picker, withFile);
 }
 
-void ViewController::imagePickerControllerDidCancel(const std::shared_ptr<platform::ImagePickerController>& picker) {
-    const auto previous = pickerHandOver_.previmagePickerController();
+void PhotoPicking::didCancel(const std::shared_ptr<platform::ImagePickerController>& picker) {
+    const auto previous = handOver_.previmagePickerController();
     if (!previous) return;
     if (picker) picker->setDelegate(previous);
     if (previous->respondsToDidCancel()) previous->imagePickerControllerDidCancel(picker);

@@ -1,4 +1,4 @@
-#include "web/push_topic.h"
+#include "policy/push_topic.h"
 
 #include <algorithm>
 

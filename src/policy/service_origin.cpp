@@ -1,4 +1,4 @@
-#include "web/service_origin.h"
+#include "policy/service_origin.h"
 
 #include "platform/ascii.h"
 

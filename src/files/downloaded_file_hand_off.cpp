@@ -1,6 +1,7 @@
+#include "files/downloaded_file_hand_off.h"
+
 #include "files/media_markers.h"
 #include "platform/activity_view_controller.h"
-#include "web/view_controller.h"
 
 namespace {
 
@@ -29,17 +30,17 @@ const std::vector<std::string>& excludedActivityTypes() {
 // looks like media, and is offered in the share sheet in any case. The test
 // never reads the path: the app's "tsp_" prefix holds the marker "ts" and the
 // folders above it are the user's, so any file from any frame would pass.
-void ViewController::handOffWebViewDownload() {
+void DownloadedFileHandOff::handOffWebViewDownload(const DownloadsInFlight& downloads) {
     context_.log.write("download finish");
-    if (!downloads_.fileDestinationURL()) return;
-    const platform::URL fileURL = *downloads_.fileDestinationURL();
-    const auto& name = downloads_.fileDestinationName();
+    if (!downloads.fileDestinationURL()) return;
+    const platform::URL fileURL = *downloads.fileDestinationURL();
+    const auto& name = downloads.fileDestinationName();
     if (name && media_markers::containsMediaMarker(*name)) saveToPhotoAlbum(fileURL);
     presentShareSheet(fileURL);
 }
 
 // Tried as an image first, then as a video; the album reports no outcome.
-void ViewController::saveToPhotoAlbum(const platform::URL& fileURL) {
+void DownloadedFileHandOff::saveToPhotoAlbum(const platform::URL& fileURL) {
     const std::string& path = fileURL.path();
     if (auto image = context_.imageCodec.imageWithContentsOfFile(path)) {
         context_.photoAlbum.writeImageToSavedPhotosAlbum(image);
@@ -51,8 +52,8 @@ void ViewController::saveToPhotoAlbum(const platform::URL& fileURL) {
     }
 }
 
-void ViewController::presentShareSheet(const platform::URL& fileURL) {
+void DownloadedFileHandOff::presentShareSheet(const platform::URL& fileURL) {
     auto sheet = std::make_shared<platform::ActivityViewController>(std::vector<platform::URL>{fileURL});
     sheet->setExcludedActivityTypes(excludedActivityTypes());
-    presentViewController(sheet, true, nullptr);
+    if (auto screen = screen_.lock()) screen->presentViewController(sheet, true, nullptr);
 }

@@ -8,8 +8,8 @@
 #include "download_endpoints.h"
 #include "report_line.h"
 #include "slow_endpoint.h"
-#include "upload_endpoint.h"
 #include "static_files.h"
+#include "upload_endpoint.h"
 
 namespace demo {
 namespace {

@@ -1,8 +1,9 @@
 #include "files/download_space.h"
 
+#include <strings.h>
+
 #include <charconv>
 #include <limits>
-#include <strings.h>
 
 namespace download_space {
 

@@ -1,7 +1,8 @@
 #include "files/file_downloads.h"
 
-#include <nlohmann/json.hpp>
 #include <strings.h>
+
+#include <nlohmann/json.hpp>
 
 #include "files/download_file_name.h"
 #include "files/download_space.h"

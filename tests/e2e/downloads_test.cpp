@@ -15,9 +15,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app_fixture.h"
-#include "support/temp_dir.h"
 #include "support/desktop_home.h"
 #include "support/paths.h"
+#include "support/temp_dir.h"
 
 namespace e2e {
 namespace {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app_fixture.h"
-#include "support/temp_dir.h"
 #include "support/desktop_home.h"
 #include "support/notification_daemon_mock.h"
+#include "support/temp_dir.h"
 
 namespace e2e {
 namespace {

@@ -1,7 +1,7 @@
 // CurlHttpClient against the demo service on loopback: what reaches the
 // completion, what is left on disk, and how often progress is told.
-#include <gtest/gtest.h>
 #include <glib.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -16,15 +16,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "run_until.h"
-#include "support/demo_service.h"
-#include "support/paths.h"
-#include "support/temp_dir.h"
-#include "platform/linux/net/curl_http_client.h"
 #include "platform/linux/base/file_modes.h"
 #include "platform/linux/base/glib_main_queue.h"
 #include "platform/linux/base/gobject_ptr.h"
 #include "platform/linux/engine/webkit_cookie_header_source.h"
+#include "platform/linux/net/curl_http_client.h"
+#include "run_until.h"
+#include "support/demo_service.h"
+#include "support/paths.h"
+#include "support/temp_dir.h"
 
 namespace {
 

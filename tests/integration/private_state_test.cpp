@@ -1,8 +1,9 @@
 // The app's own state on disk is private to the member whatever the umask:
 // which paths count as the app's, what its folders, settings, cookie store and
 // written files get, and what a data dir the member chose keeps.
-#include <gtest/gtest.h>
 #include <glib.h>
+#include <gtest/gtest.h>
+#include <libsoup/soup.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,16 +15,14 @@
 #include <string>
 #include <vector>
 
-#include <libsoup/soup.h>
-
-#include "run_until.h"
-#include "support/temp_dir.h"
 #include "platform/linux/base/data_directories.h"
 #include "platform/linux/base/file_modes.h"
-#include "platform/linux/base/private_umask_scope.h"
 #include "platform/linux/base/key_file_user_defaults.h"
 #include "platform/linux/base/posix_file_manager.h"
+#include "platform/linux/base/private_umask_scope.h"
 #include "platform/linux/engine/webkit_website_data_store.h"
+#include "run_until.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // the device topic, page topics kept across broker restarts and relaunches,
 // and what happens when the broker is not there.
 #include <glib.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -15,12 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "support/mqtt_broker.h"
-#include "support/temp_dir.h"
 #include "platform/linux/base/glib_main_queue.h"
 #include "platform/linux/net/mosquitto_push_client.h"
+#include "support/mqtt_broker.h"
+#include "support/temp_dir.h"
 
 namespace {
 

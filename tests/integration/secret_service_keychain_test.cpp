@@ -1,8 +1,8 @@
 // SecretServiceKeychain against gnome-keyring on a session bus of the test's
 // own (libsecret takes the session bus once per process, so this file holds
 // one case): a keyring that stops taking values while the app runs.
-#include <gtest/gtest.h>
 #include <glib.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/linux/desktop/secret_service_keychain.h"
+#include "platform/log.h"
 #include "support/private_session_bus.h"
 #include "support/secret_services.h"
 #include "support/temp_dir.h"
-#include "platform/linux/desktop/secret_service_keychain.h"
-#include "platform/log.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // the app: lines go out together once the main loop is idle, all of them and
 // in order, and none stays behind when the log or the process ends.
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <glib.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "run_until.h"
 #include "platform/linux/base/stdout_log.h"
+#include "run_until.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The photo album on the user's Pictures and Videos folders, named by a
 // user-dirs.dirs in this run's own config dir.
-#include <gtest/gtest.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_dir.h"
 #include "platform/linux/desktop/pixbuf_image_codec.h"
 #include "platform/linux/desktop/user_folder_photo_album.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "support/temp_dir.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -8,8 +10,6 @@
 #include <stdexcept>
 #include <system_error>
 #include <vector>
-
-#include <stdlib.h>
 
 namespace test_support {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/script_message_handler.h"
-#include "platform/web_view.h"
 #include "platform/sim/sim_journal.h"
+#include "platform/web_view.h"
 
 namespace sim {
 

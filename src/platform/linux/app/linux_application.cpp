@@ -4,55 +4,52 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
-#include <nlohmann/json.hpp>
-
 #include <csignal>
-
 #include <cstdio>
 #include <memory>
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/application_main.h"
-#include "platform/notification_center.h"
-#include "platform/linux/ui/browsing_shortcuts.h"
-#include "platform/linux/net/curl_http_client.h"
 #include "platform/linux/base/data_directories.h"
-#include "platform/linux/ui/web_view_overlay.h"
 #include "platform/linux/base/file_modes.h"
-#include "platform/linux/ui/gtk_app_chooser_share_sheet.h"
-#include "platform/linux/desktop/desktop_notification_authorization.h"
-#include "platform/linux/desktop/desktop_push_notifier.h"
 #include "platform/linux/base/gettext_string_table.h"
-#include "platform/linux/base/gettext_string_table.h"
-#include "platform/linux/desktop/gio_application.h"
 #include "platform/linux/base/glib_main_queue.h"
 #include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/ui/gtk_builder_interface_loader.h"
-#include "platform/linux/ui/gtk_file_chooser_image_picker.h"
-#include "platform/linux/ui/gtk_alert_dialog.h"
-#include "platform/linux/ui/gtk_presenter.h"
-#include "platform/linux/ui/gtk_view_factory.h"
-#include "platform/linux/ui/gtk_view_factory.h"
-#include "platform/linux/desktop/pixbuf_image_codec.h"
-#include "platform/linux/base/posix_file_manager.h"
-#include "platform/linux/base/system_random_source.h"
-#include "platform/linux/engine/gtk_widget_view.h"
-#include "platform/linux/ui/gtk_window_adapter.h"
 #include "platform/linux/base/key_file_user_defaults.h"
-#include "platform/linux/desktop/launcher_entry_badge.h"
-#include "platform/linux/desktop/link_hand_over.h"
-#include "platform/linux/net/mosquitto_push_client.h"
-#include "platform/linux/ui/permission_preferences.h"
-#include "platform/linux/desktop/secret_service_keychain.h"
-#include "platform/linux/net/shared_http_cookie_storage.h"
+#include "platform/linux/base/posix_file_manager.h"
 #include "platform/linux/base/signal_connection.h"
 #include "platform/linux/base/stdout_log.h"
+#include "platform/linux/base/system_random_source.h"
+#include "platform/linux/desktop/desktop_notification_authorization.h"
+#include "platform/linux/desktop/desktop_push_notifier.h"
+#include "platform/linux/desktop/gio_application.h"
+#include "platform/linux/desktop/launcher_entry_badge.h"
+#include "platform/linux/desktop/link_hand_over.h"
+#include "platform/linux/desktop/pixbuf_image_codec.h"
+#include "platform/linux/desktop/secret_service_keychain.h"
 #include "platform/linux/desktop/user_folder_photo_album.h"
-#include "platform/linux/ui/web_permissions.h"
+#include "platform/linux/engine/gtk_widget_view.h"
 #include "platform/linux/engine/webkit_cookie_header_source.h"
 #include "platform/linux/engine/webkit_session_cookie_keeper.h"
 #include "platform/linux/engine/webkit_website_data_store.h"
+#include "platform/linux/net/curl_http_client.h"
+#include "platform/linux/net/mosquitto_push_client.h"
+#include "platform/linux/net/shared_http_cookie_storage.h"
+#include "platform/linux/ui/browsing_shortcuts.h"
+#include "platform/linux/ui/gtk_alert_dialog.h"
+#include "platform/linux/ui/gtk_app_chooser_share_sheet.h"
+#include "platform/linux/ui/gtk_builder_interface_loader.h"
+#include "platform/linux/ui/gtk_file_chooser_image_picker.h"
+#include "platform/linux/ui/gtk_presenter.h"
+#include "platform/linux/ui/gtk_view_factory.h"
+#include "platform/linux/ui/gtk_window_adapter.h"
+#include "platform/linux/ui/permission_preferences.h"
+#include "platform/linux/ui/web_permissions.h"
+#include "platform/linux/ui/web_view_overlay.h"
 #include "platform/linux/ui/window_screenshot.h"
+#include "platform/notification_center.h"
 #include "policy/service_origin.h"
 
 namespace linuxrt {

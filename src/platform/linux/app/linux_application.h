@@ -6,8 +6,8 @@
 
 #include "platform/application.h"
 #include "platform/context.h"
-#include "platform/scene.h"
 #include "platform/linux/app/command_line.h"
+#include "platform/scene.h"
 
 namespace linuxrt {
 

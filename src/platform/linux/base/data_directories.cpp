@@ -2,7 +2,6 @@
 
 #include <glib.h>
 #include <glib/gstdio.h>
-
 #include <sys/stat.h>
 
 #include "platform/linux/base/file_modes.h"

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/linux/base/gobject_ptr.h"
 #include "platform/log.h"
 #include "platform/storage.h"
-#include "platform/linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "platform/application.h"
+#include "platform/linux/base/gobject_ptr.h"
 #include "platform/log.h"
 #include "platform/notification_center.h"
-#include "platform/linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 

@@ -3,8 +3,8 @@
 #include <gio/gio.h>
 
 #include "platform/application.h"
-#include "platform/main_queue.h"
 #include "platform/linux/desktop/launcher_entry_badge.h"
+#include "platform/main_queue.h"
 
 namespace linuxrt {
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/view.h"
 #include "platform/linux/base/gobject_ptr.h"
+#include "platform/view.h"
 
 namespace linuxrt {
 

@@ -2,8 +2,8 @@
 
 #include <gtk/gtk.h>
 
-#include "platform/web_view.h"
 #include "platform/linux/base/gobject_ptr.h"
+#include "platform/web_view.h"
 
 namespace linuxrt {
 

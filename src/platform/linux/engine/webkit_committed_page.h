@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "platform/url.h"
 #include "platform/linux/base/signal_connection.h"
+#include "platform/url.h"
 
 namespace linuxrt {
 

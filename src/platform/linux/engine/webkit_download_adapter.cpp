@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/linux/engine/engine_url.h"
 #include "platform/linux/base/free_space.h"
+#include "platform/linux/engine/engine_url.h"
 
 namespace linuxrt {
 namespace {

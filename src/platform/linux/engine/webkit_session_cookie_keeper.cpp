@@ -3,12 +3,12 @@
 #include <glib/gstdio.h>
 #include <libsoup/soup.h>
 
-#include <nlohmann/json.hpp>
-
 #include <cerrno>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace linuxrt {
 namespace {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/linux/base/gobject_ptr.h"
 #include "platform/linux/base/glib_timer.h"
+#include "platform/linux/base/gobject_ptr.h"
 #include "platform/linux/base/signal_connection.h"
 #include "platform/log.h"
 

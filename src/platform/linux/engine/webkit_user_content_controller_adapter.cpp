@@ -2,8 +2,8 @@
 
 #include <gio/gio.h>
 
-#include "platform/script_message_handler.h"
 #include "platform/linux/engine/engine_url.h"
+#include "platform/script_message_handler.h"
 
 namespace linuxrt {
 namespace {

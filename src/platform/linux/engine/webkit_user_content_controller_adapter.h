@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/script_message.h"
-#include "platform/web_view.h"
 #include "platform/linux/base/gobject_ptr.h"
 #include "platform/linux/base/signal_connection.h"
+#include "platform/script_message.h"
+#include "platform/web_view.h"
 
 namespace linuxrt {
 

@@ -8,18 +8,18 @@
 #include <utility>
 #include <vector>
 
-#include "platform/navigation_delegate.h"
-#include "platform/ui_delegate.h"
-#include "platform/web_view.h"
-#include "platform/linux/engine/gtk_widget_view.h"
 #include "platform/linux/base/signal_connection.h"
+#include "platform/linux/engine/gtk_widget_view.h"
+#include "platform/linux/engine/posted_action_downloads.h"
+#include "platform/linux/engine/web_view_observers.h"
 #include "platform/linux/engine/webkit_committed_page.h"
 #include "platform/linux/engine/webkit_image_file_chooser.h"
 #include "platform/linux/engine/webkit_load_timeout.h"
-#include "platform/linux/engine/posted_action_downloads.h"
 #include "platform/linux/engine/webkit_scroll_view.h"
 #include "platform/linux/engine/webkit_web_view_configuration_adapter.h"
-#include "platform/linux/engine/web_view_observers.h"
+#include "platform/navigation_delegate.h"
+#include "platform/ui_delegate.h"
+#include "platform/web_view.h"
 
 namespace linuxrt {
 

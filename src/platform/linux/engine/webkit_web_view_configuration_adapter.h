@@ -2,9 +2,9 @@
 
 #include <webkit/webkit.h>
 
-#include "platform/web_view.h"
 #include "platform/linux/base/gobject_ptr.h"
 #include "platform/linux/engine/webkit_user_content_controller_adapter.h"
+#include "platform/web_view.h"
 
 namespace linuxrt {
 

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "platform/cookie_store.h"
-#include "platform/log.h"
 #include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/engine/webkit_cookie_store.h"
 #include "platform/linux/base/signal_connection.h"
+#include "platform/linux/engine/webkit_cookie_store.h"
+#include "platform/log.h"
 
 namespace linuxrt {
 

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "platform/http_client.h"
-#include "platform/main_queue.h"
-#include "platform/linux/net/cookie_header_source.h"
-#include "platform/linux/net/download_activity_observer.h"
-#include "platform/linux/net/curl_handles.h"
 #include "platform/linux/base/file_modes.h"
+#include "platform/linux/net/cookie_header_source.h"
+#include "platform/linux/net/curl_handles.h"
+#include "platform/linux/net/download_activity_observer.h"
+#include "platform/main_queue.h"
 
 namespace linuxrt {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/notification_center.h"
 #include "platform/linux/base/signal_connection.h"
+#include "platform/notification_center.h"
 
 namespace linuxrt {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
 #include "platform/linux/base/gobject_ptr.h"
 #include "platform/linux/base/key_file_user_defaults.h"
+#include "platform/linux/base/signal_connection.h"
 #include "platform/linux/ui/page_printer.h"
 #include "platform/linux/ui/page_zoom.h"
-#include "platform/linux/base/signal_connection.h"
+#include "platform/log.h"
 
 namespace linuxrt {
 

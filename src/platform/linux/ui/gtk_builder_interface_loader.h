@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/interface_loader.h"
-#include "platform/linux/ui/load_error_recovery.h"
 #include "platform/linux/engine/webkit_website_data_store.h"
+#include "platform/linux/ui/load_error_recovery.h"
 
 namespace linuxrt {
 

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/engine/gtk_widget_view.h"
 #include "platform/linux/base/signal_connection.h"
-#include "platform/linux/engine/webkit_web_view_adapter.h"
+#include "platform/linux/engine/gtk_widget_view.h"
 #include "platform/linux/engine/webkit_new_window_configuration.h"
-#include "platform/linux/ui/window_observers.h"
+#include "platform/linux/engine/webkit_web_view_adapter.h"
 #include "platform/linux/engine/webkit_web_view_configuration_adapter.h"
+#include "platform/linux/ui/window_observers.h"
 
 namespace linuxrt {
 namespace {
@@ -55,7 +55,8 @@ std::shared_ptr<platform::WebView> GtkViewFactory::makeWebView(
     auto view = GObjectPtr<GtkWidget>::sink(GTK_WIDGET(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "settings", webkit_web_view_get_settings(opener),
                      "user-content-manager", webkit_web_view_get_user_content_manager(opener), nullptr)));
-    auto adapter = WebKitWebViewAdapter::createInOverlay(WEBKIT_WEB_VIEW(view.get()), windowObservers(loadErrors_, permissions_));
+    auto adapter =
+        WebKitWebViewAdapter::createInOverlay(WEBKIT_WEB_VIEW(view.get()), windowObservers(loadErrors_, permissions_));
     adapter->setFrame(frame);
     return adapter;
 }

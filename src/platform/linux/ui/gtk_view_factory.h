@@ -4,9 +4,9 @@
 #include <optional>
 #include <utility>
 
+#include "platform/linux/ui/load_error_recovery.h"
 #include "platform/log.h"
 #include "platform/view_factory.h"
-#include "platform/linux/ui/load_error_recovery.h"
 
 namespace linuxrt {
 

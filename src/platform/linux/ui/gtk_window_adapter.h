@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/notification_center.h"
-#include "platform/scene.h"
-#include "platform/linux/ui/application_state_notifications.h"
 #include "platform/linux/base/gobject_ptr.h"
 #include "platform/linux/base/key_file_user_defaults.h"
 #include "platform/linux/base/signal_connection.h"
+#include "platform/linux/ui/application_state_notifications.h"
+#include "platform/notification_center.h"
+#include "platform/scene.h"
 
 namespace linuxrt {
 

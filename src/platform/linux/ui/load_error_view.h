@@ -5,10 +5,10 @@
 #include <functional>
 #include <optional>
 
-#include "platform/string_table.h"
 #include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/engine/load_failure.h"
 #include "platform/linux/base/signal_connection.h"
+#include "platform/linux/engine/load_failure.h"
+#include "platform/string_table.h"
 
 namespace linuxrt {
 

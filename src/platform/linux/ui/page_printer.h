@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "platform/log.h"
 #include "platform/linux/base/gobject_ptr.h"
 #include "platform/linux/base/signal_connection.h"
+#include "platform/log.h"
 
 namespace linuxrt {
 

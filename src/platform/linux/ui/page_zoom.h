@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/log.h"
 #include "platform/linux/base/key_file_user_defaults.h"
+#include "platform/log.h"
 
 namespace linuxrt {
 

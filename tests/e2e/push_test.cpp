@@ -78,10 +78,19 @@ TEST_P(PushTest, AfterTheBrokerRestartsTheAppReconnectsWithItsSubscriptions) {
     // Back-off brings it back: a second connection, not a new app.
     ASSERT_TRUE(app.waitForLineAt(Stream::out, connected, 3 * kPageTimeout, first->position + 1)) << app.transcript();
 
-    ASSERT_TRUE(broker().publish(topic, message("Device", "after restart"), error)) << error;
-    ASSERT_TRUE(broker().publish("news", message("News", "after restart"), error)) << error;
-    EXPECT_TRUE(daemon->waitForNotify("\"Device\" \"after restart\"", kPageTimeout)) << daemon->process().transcript();
-    EXPECT_TRUE(daemon->waitForNotify("\"News\" \"after restart\"", kPageTimeout)) << daemon->process().transcript();
+    // The app says it is connected before the broker has taken its
+    // subscriptions again, and a clean session keeps nothing sent before
+    // that: each message goes again each second until it is shown.
+    const auto publishUntilShown = [&](const std::string& to, const std::string& title) {
+        const auto deadline = std::chrono::steady_clock::now() + kPageTimeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (!broker().publish(to, message(title, "after restart"), error)) return false;
+            if (daemon->waitForNotify("\"" + title + "\" \"after restart\"", 1s)) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(publishUntilShown(topic, "Device")) << error << daemon->process().transcript();
+    EXPECT_TRUE(publishUntilShown("news", "News")) << error << daemon->process().transcript();
     EXPECT_FALSE(app.waitForExit(0ms)) << "the app stopped";
     daemon->process().stop();
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -186,6 +187,37 @@ TEST_F(PushClientTest, KeepsTopicsAcrossBrokerRestartAndRelaunch) {
         }
         return false;
     })) << log_.all();
+}
+
+// The broker keeps the session of a client that went: what is published
+// meanwhile, on the device's topic and the page's, arrives at the next start
+// over the same state, once.
+TEST_F(PushClientTest, WhatIsPublishedWhileTheAppIsGoneArrivesAtItsNextStart) {
+    auto& client = makeClient(broker_->url());
+    client.start();
+    ASSERT_TRUE(spinUntil([&] { return client.isConnected(); })) << log_.all();
+    ASSERT_FALSE(subscribe("alerts").has_value());
+    const std::string device = "devices/" + client.token();
+    // The device topic is subscribed on connection, without a completion.
+    ASSERT_TRUE(spinUntil([&] {
+        std::string e;
+        broker_->publish(device, "probe", e);
+        for (int i = 0; i < 20; ++i) g_main_context_iteration(nullptr, FALSE);
+        return std::any_of(received_.begin(), received_.end(), [](const Received& r) { return r.payload == "probe"; });
+    })) << log_.all();
+    client_.reset();
+
+    publish(device, "while away");
+    publish("alerts", "while away");
+    received_.clear();
+    auto& relaunched = makeClient(broker_->url());
+    relaunched.start();
+    EXPECT_TRUE(receivedOn(device, "while away")) << log_.all();
+    EXPECT_TRUE(receivedOn("alerts", "while away")) << log_.all();
+    spinUntil([] { return false; }, 500ms);
+    EXPECT_EQ(
+        std::count_if(received_.begin(), received_.end(), [](const Received& r) { return r.payload == "while away"; }),
+        2);
 }
 
 TEST_F(PushClientTest, WithoutABrokerSubscriptionsFailAndNothingElseHappens) {

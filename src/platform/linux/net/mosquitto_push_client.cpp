@@ -69,6 +69,16 @@ void initLibraryOnce() {
 
 // libmosquitto's errors that end its network thread rather than lead to a
 // reconnection: the thread has to be started again.
+// One id per device and data dir, the same at every launch, so that the
+// broker's session outlives the app. Not the token: brokers write client ids
+// in their logs, and the hash does not give the token back. 23 characters,
+// the most MQTT 3.1.1 asks every broker to take.
+std::string clientIdFor(const std::string& token, const std::string& stateDir) {
+    const std::string seed = "vantorell push client\n" + token + "\n" + stateDir;
+    GCharPtr digest(g_compute_checksum_for_string(G_CHECKSUM_SHA256, seed.c_str(), static_cast<gssize>(seed.size())));
+    return "vantorell-" + std::string(digest.get(), 13);
+}
+
 bool endsNetworkThread(int rc) {
     switch (rc) {
         case MOSQ_ERR_NOMEM:
@@ -108,6 +118,8 @@ struct MosquittoPushClient::State : std::enable_shared_from_this<State> {
 
     std::string token;
     std::vector<std::string> topics;  // as the page sent them, in order, once each
+    // Kept topics the rules now refuse: taken off the broker's session too.
+    std::vector<std::string> refusedKept;
     std::optional<BrokerAddress> address;
     std::shared_ptr<Connection> connection;
     std::map<int, std::function<void(const std::optional<platform::Error>&)>> pendingSubscriptions;
@@ -234,6 +246,7 @@ void MosquittoPushClient::State::loadTopics() {
         // above all): it is not subscribed again, and not kept.
         if (push_topic::refusal(text)) {
             ++dropped;
+            refusedKept.push_back(text);
             continue;
         }
         if (mosquitto_sub_topic_check(text.c_str()) == MOSQ_ERR_SUCCESS &&
@@ -276,9 +289,10 @@ void MosquittoPushClient::State::failPending(const std::string& reason) {
 void MosquittoPushClient::State::connect() {
     initLibraryOnce();
     auto conn = std::make_shared<Connection>(weak_from_this());
-    // The client id is not the token: brokers write client ids in their logs.
-    GCharPtr clientId(g_uuid_string_random());
-    conn->mosq = mosquitto_new((std::string("vantorell-") + clientId.get()).c_str(), true, conn.get());
+    // A persistent session: the broker keeps the subscriptions and queues
+    // what is published while the app is closed, asleep or offline, for the
+    // next connection with the same client id.
+    conn->mosq = mosquitto_new(clientIdFor(token, stateDir).c_str(), /*clean_session=*/false, conn.get());
     if (!conn->mosq) {
         log.write("push: cannot make an MQTT client; push messages are off");
         return;
@@ -376,6 +390,8 @@ void MosquittoPushClient::State::onConnect(int rc) {
     connected = true;
     failures = 0;
     log.write("push: connected to " + address->display());
+    // The session may still hold a topic an older run subscribed to.
+    for (const auto& topic : refusedKept) mosquitto_unsubscribe(connection->mosq, nullptr, topic.c_str());
     subscribeOnWire(kDeviceTopicPrefix + token, nullptr);
     for (const auto& topic : topics) subscribeOnWire(topic, nullptr);
 }

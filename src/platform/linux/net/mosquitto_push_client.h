@@ -18,7 +18,9 @@ namespace linuxrt {
 // a random identifier made once and kept in the run's data dir; the client
 // always listens on "devices/<token>" and on every topic the page subscribed
 // to, kept in the data dir too, so they are all subscribed again on each
-// (re)connection and relaunch.
+// (re)connection and relaunch. The broker's session is persistent (one client
+// id per device and data dir, clean session off, QoS 1): what is published
+// while the app is closed, asleep or offline arrives at the next connection.
 //
 // Network work runs on libmosquitto's own thread; each of its callbacks is
 // carried to the main loop and nothing else happens on that thread. The

@@ -236,6 +236,52 @@ TEST_F(PushClientTest, WithoutABrokerSubscriptionsFailAndNothingElseHappens) {
     EXPECT_EQ(text, "[\"topic\"]\n");
 }
 
+// Several brokers (a cluster's nodes): an entry that is not usable is
+// skipped with a line, and when the broker the client is on stops, it moves
+// to another at once and gets its messages there; with every broker down it
+// waits, then starts over.
+TEST_F(PushClientTest, MovesToTheNextBrokerWhenItsBrokerStops) {
+    TempDir secondDir{"vantorell-broker-"};
+    std::string error;
+    auto second = MqttBroker::start(secondDir.path(), error);
+    ASSERT_TRUE(second) << error;
+    const std::string urls = "http://user:secret@nowhere, " + broker_->url() + "," + second->url();
+    auto& client = makeClient(urls);
+    client.start();
+    ASSERT_TRUE(spinUntil([&] { return client.isConnected(); })) << log_.all();
+    EXPECT_TRUE(log_.has("push: broker 1 of the list: the scheme must be mqtt or mqtts is not usable; skipped"))
+        << log_.all();
+    for (const auto& line : log_.lines) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+
+    const std::string device = "devices/" + client.token();
+    MqttBroker* on = log_.has("push: connected to " + broker_->url()) ? broker_.get() : second.get();
+    MqttBroker* other = on == broker_.get() ? second.get() : broker_.get();
+    on->stop();
+    ASSERT_TRUE(spinUntil([&] { return log_.has("push: disconnected from " + on->url()); })) << log_.all();
+    EXPECT_TRUE(log_.has("push: disconnected from " + on->url() + " (")) << log_.all();
+    ASSERT_TRUE(spinUntil([&] { return client.isConnected(); }, 5s)) << log_.all();
+    EXPECT_TRUE(log_.has("push: connected to " + other->url())) << log_.all();
+    ASSERT_TRUE(spinUntil([&] {
+        std::string e;
+        other->publish(device, "via the other broker", e);
+        for (int i = 0; i < 20; ++i) g_main_context_iteration(nullptr, FALSE);
+        return std::any_of(received_.begin(), received_.end(),
+                           [](const Received& r) { return r.payload == "via the other broker"; });
+    })) << log_.all();
+
+    // Both down: after each has failed once, a pause before the next round.
+    other->stop();
+    ASSERT_TRUE(spinUntil([&] {
+        return std::any_of(log_.lines.begin(), log_.lines.end(), [](const std::string& line) {
+            return line.starts_with("push: cannot connect to ") && line.find("; trying ") != std::string::npos &&
+                   line.ends_with(" s");
+        });
+    })) << log_.all();
+    EXPECT_FALSE(client.isConnected());
+    ASSERT_TRUE(on->restart(error)) << error;
+    ASSERT_TRUE(spinUntil([&] { return client.isConnected(); }, 30s)) << log_.all();
+}
+
 TEST(BrokerAddressTest, ParsesMqttAndMqttsAndRefusesTheRest) {
     struct Case {
         const char* url;
@@ -268,6 +314,19 @@ TEST(BrokerAddressTest, ParsesMqttAndMqttsAndRefusesTheRest) {
         EXPECT_EQ(address->port, c.port) << c.url;
         EXPECT_EQ(address->display(), c.display) << c.url;
     }
+}
+
+TEST(BrokerAddressTest, AListKeepsItsUsableEntriesAndNamesTheOthersByPlace) {
+    std::vector<std::string> errors;
+    const auto brokers =
+        BrokerAddress::parseList(" mqtt://a.example , mqtts://u:secret@b.example:9000,ftp://c.example,", errors);
+    ASSERT_EQ(brokers.size(), 2u);
+    EXPECT_EQ(brokers[0].display(), "mqtt://a.example:1883");
+    EXPECT_EQ(brokers[1].display(), "mqtts://b.example:9000");
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_TRUE(errors[0].starts_with("broker 3 of the list: ")) << errors[0];
+    EXPECT_TRUE(errors[1].starts_with("broker 4 of the list: ")) << errors[1];
+    for (const auto& error : errors) EXPECT_EQ(error.find("secret"), std::string::npos) << error;
 }
 
 }  // namespace

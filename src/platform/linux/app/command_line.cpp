@@ -85,7 +85,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const Ru
         {"screenshot", 0, 0, G_OPTION_ARG_FILENAME, &values.screenshot,
          "Save a PNG of the window once the first page has loaded and the splash is gone, then quit", "FILE"},
         {"push-broker", 0, 0, G_OPTION_ARG_STRING, &values.pushBroker,
-         "Take push messages from this MQTT broker (mqtt://HOST[:PORT] or mqtts://HOST[:PORT])", "URL"},
+         "Take push messages from this MQTT broker (mqtt://HOST[:PORT] or mqtts://HOST[:PORT]), or from the first "
+         "that answers of several, separated by commas",
+         "URL[,URL...]"},
         {"retry-after", 0, 0, G_OPTION_ARG_STRING, &values.retryAfter,
          "Wait SECONDS before trying a page that did not load again (default 2; each later wait doubles, up to a "
          "minute)",
@@ -153,8 +155,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const Ru
         result.options.dataDir = absolutePath(values.dataDir);
     }
     if (values.pushBroker) {
-        std::string reason;
-        if (!BrokerAddress::parse(values.pushBroker, reason)) {
+        // A list with an entry that is not usable still runs on the others
+        // (the push client says which); with none, the run stops here.
+        std::vector<std::string> errors;
+        if (BrokerAddress::parseList(values.pushBroker, errors).empty()) {
+            std::string reason;
+            if (BrokerAddress::parse(values.pushBroker, reason) || errors.size() > 1) reason = errors.front();
             return usageError(std::string("--push-broker needs an mqtt:// or mqtts:// URL (") + reason + ")");
         }
         result.options.pushBroker = values.pushBroker;

@@ -13,6 +13,22 @@ std::string BrokerAddress::display() const {
     return std::string(tls ? "mqtts://" : "mqtt://") + (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
 }
 
+std::vector<BrokerAddress> BrokerAddress::parseList(const std::string& urls, std::vector<std::string>& errors) {
+    std::vector<BrokerAddress> addresses;
+    GUniquePtr<gchar*> entries(g_strsplit(urls.c_str(), ",", -1));
+    int place = 0;
+    for (gchar** entry = entries.get(); *entry; ++entry) {
+        ++place;
+        std::string error;
+        if (auto address = parse(g_strstrip(*entry), error)) {
+            addresses.push_back(std::move(*address));
+        } else {
+            errors.push_back("broker " + std::to_string(place) + " of the list: " + error);
+        }
+    }
+    return addresses;
+}
+
 std::optional<BrokerAddress> BrokerAddress::parse(const std::string& url, std::string& error) {
     GErrorOut parseError;
     GUniquePtr<GUri> uri(g_uri_parse(url.c_str(), G_URI_FLAGS_HAS_PASSWORD, parseError.out()));

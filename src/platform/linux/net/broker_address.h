@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace linuxrt {
 
@@ -19,6 +20,12 @@ struct BrokerAddress {
 
     // Absent, with the reason in `error`, when `url` is not such a URL.
     static std::optional<BrokerAddress> parse(const std::string& url, std::string& error);
+
+    // Several brokers of one service (a cluster's nodes), separated by
+    // commas. The usable ones, in order; for each entry that is not usable,
+    // a line in `errors` naming it by its place, never by its text (it may
+    // hold a password).
+    static std::vector<BrokerAddress> parseList(const std::string& urls, std::vector<std::string>& errors);
 };
 
 }  // namespace linuxrt

@@ -120,8 +120,15 @@ struct MosquittoPushClient::State : std::enable_shared_from_this<State> {
     std::vector<std::string> topics;  // as the page sent them, in order, once each
     // Kept topics the rules now refuse: taken off the broker's session too.
     std::vector<std::string> refusedKept;
+    // The brokers, and the one this connection is to.
+    std::vector<BrokerAddress> brokers;
+    size_t current = 0;
     std::optional<BrokerAddress> address;
+    // Brokers tried in a row without a connection, and whole rounds of them.
+    size_t failedInRound = 0;
+    int failedRounds = 0;
     std::shared_ptr<Connection> connection;
+    unsigned connections = 0;
     std::map<int, std::function<void(const std::optional<platform::Error>&)>> pendingSubscriptions;
     bool started = false;
     bool connected = false;
@@ -138,6 +145,10 @@ struct MosquittoPushClient::State : std::enable_shared_from_this<State> {
     void restartNetworkThread();
     void onConnect(int rc);
     void onDisconnect(int rc);
+    // With several brokers: leaves this one for the next, at once until each
+    // has failed once, then after a back-off with jitter.
+    void failOver(const std::string& why);
+    bool isCurrent(unsigned generation) const;
     void onSubscribe(int mid, std::vector<int> grantedQos);
 };
 
@@ -161,6 +172,9 @@ struct MosquittoPushClient::Connection {
     std::weak_ptr<State> owner;
     mosquitto* mosq = nullptr;
     bool threadStarted = false;
+    // Which connection of the client this is: the events of one it has left
+    // for another broker are not the current one's.
+    unsigned generation = 0;
 
     // Runs `task` on the main loop if the client is still there. Called on the
     // network thread; cancellation waits until the task is queued.
@@ -193,15 +207,22 @@ struct MosquittoPushClient::Connection {
     static Connection& of(void* userdata) { return *static_cast<Connection*>(userdata); }
 
     static void connected(mosquitto*, void* userdata, int rc) {
-        of(userdata).toMain([rc](State& state) { state.onConnect(rc); });
+        const unsigned generation = of(userdata).generation;
+        of(userdata).toMain([rc, generation](State& state) {
+            if (state.isCurrent(generation)) state.onConnect(rc);
+        });
     }
     static void disconnected(mosquitto*, void* userdata, int rc) {
-        of(userdata).toMain([rc](State& state) { state.onDisconnect(rc); });
+        const unsigned generation = of(userdata).generation;
+        of(userdata).toMain([rc, generation](State& state) {
+            if (state.isCurrent(generation)) state.onDisconnect(rc);
+        });
     }
     static void subscribed(mosquitto*, void* userdata, int mid, int count, const int* granted) {
+        const unsigned generation = of(userdata).generation;
         std::vector<int> grantedQos(granted, granted + std::max(count, 0));
-        of(userdata).toMain([mid, grantedQos = std::move(grantedQos)](State& state) mutable {
-            state.onSubscribe(mid, std::move(grantedQos));
+        of(userdata).toMain([mid, generation, grantedQos = std::move(grantedQos)](State& state) mutable {
+            if (state.isCurrent(generation)) state.onSubscribe(mid, std::move(grantedQos));
         });
     }
     static void received(mosquitto*, void* userdata, const mosquitto_message* message) {
@@ -213,6 +234,10 @@ struct MosquittoPushClient::Connection {
         });
     }
 };
+
+bool MosquittoPushClient::State::isCurrent(unsigned generation) const {
+    return connection && connection->generation == generation;
+}
 
 void MosquittoPushClient::State::loadToken() {
     const std::string path = pathIn(stateDir, kTokenFile);
@@ -288,7 +313,9 @@ void MosquittoPushClient::State::failPending(const std::string& reason) {
 
 void MosquittoPushClient::State::connect() {
     initLibraryOnce();
+    address = brokers[current];
     auto conn = std::make_shared<Connection>(weak_from_this());
+    conn->generation = ++connections;
     // A persistent session: the broker keeps the subscriptions and queues
     // what is published while the app is closed, asleep or offline, for the
     // next connection with the same client id.
@@ -329,10 +356,12 @@ void MosquittoPushClient::State::connect() {
         nullptr, nullptr,
         [](GObject*, GAsyncResult* result, gpointer data) {
             std::unique_ptr<std::weak_ptr<State>> weakOwner(static_cast<std::weak_ptr<State>*>(data));
+            const auto* attempt = static_cast<Attempt*>(g_task_get_task_data(G_TASK(result)));
             GErrorOut unused;
             const int rc = static_cast<int>(g_task_propagate_int(G_TASK(result), unused.out()));
             guarded("push connection attempt", [&] {
-                if (auto state = weakOwner->lock()) state->connectAttempted(rc);
+                auto state = weakOwner->lock();
+                if (state && state->connection == attempt->connection) state->connectAttempted(rc);
             });
         },
         owner);
@@ -350,6 +379,10 @@ void MosquittoPushClient::State::connectAttempted(int rc) {
         log.write(std::string("push: cannot connect to ") + address->display() + " (" + mosquitto_strerror(rc) +
                   "); push messages are off");
         connection.reset();
+        return;
+    }
+    if (rc != MOSQ_ERR_SUCCESS && brokers.size() > 1) {
+        failOver(std::string("cannot connect to ") + address->display() + " (" + mosquitto_strerror(rc) + ")");
         return;
     }
     if (rc != MOSQ_ERR_SUCCESS) {
@@ -377,6 +410,11 @@ void MosquittoPushClient::State::restartNetworkThread() {
 }
 
 void MosquittoPushClient::State::onConnect(int rc) {
+    if (rc != 0 && brokers.size() > 1) {
+        connected = false;
+        failOver(std::string("refused by ") + address->display() + " (" + mosquitto_connack_string(rc) + ")");
+        return;
+    }
     if (rc != 0) {
         // Refused by the broker: libmosquitto tries again by itself.
         if (connected || failures == 0) {
@@ -389,6 +427,8 @@ void MosquittoPushClient::State::onConnect(int rc) {
     }
     connected = true;
     failures = 0;
+    failedInRound = 0;
+    failedRounds = 0;
     log.write("push: connected to " + address->display());
     // The session may still hold a topic an older run subscribed to.
     for (const auto& topic : refusedKept) mosquitto_unsubscribe(connection->mosq, nullptr, topic.c_str());
@@ -401,6 +441,11 @@ void MosquittoPushClient::State::onDisconnect(int rc) {
     connected = false;
     if (rc == MOSQ_ERR_SUCCESS) return;  // asked for, on the way out
     failPending("the connection to the push broker was lost");
+    if (brokers.size() > 1) {
+        failOver(std::string(wasConnected ? "disconnected from " : "cannot connect to ") + address->display() + " (" +
+                 mosquitto_strerror(rc) + ")");
+        return;
+    }
     const unsigned delay = retryDelay(failures);
     if (wasConnected) {
         log.write(std::string("push: disconnected (") + mosquitto_strerror(rc) + "), retrying in " +
@@ -413,6 +458,28 @@ void MosquittoPushClient::State::onDisconnect(int rc) {
             if (auto state = weak.lock()) state->restartNetworkThread();
         });
     }
+}
+
+void MosquittoPushClient::State::failOver(const std::string& why) {
+    // Stops this connection's thread: libmosquitto would only try the same broker again.
+    connection.reset();
+    connected = false;
+    current = (current + 1) % brokers.size();
+    double delay = 0;
+    if (++failedInRound >= brokers.size()) {
+        // Every broker failed once: a pause, different on each device, so that
+        // a cluster coming back is not met by all its devices at once.
+        failedInRound = 0;
+        delay = retryDelay(failedRounds++) * g_random_double_range(0.5, 1.5);
+    }
+    char seconds[16];
+    g_ascii_formatd(seconds, sizeof seconds, "%.1f", delay);
+    log.write("push: " + why + "; trying " + brokers[current].display() +
+              (delay > 0 ? std::string(" in ") + seconds + " s" : std::string()));
+    std::weak_ptr<State> weak = weak_from_this();
+    mainQueue.asyncAfter(delay, [weak] {
+        if (auto state = weak.lock(); state && !state->connection) state->connect();
+    });
 }
 
 void MosquittoPushClient::State::onSubscribe(int mid, std::vector<int> grantedQos) {
@@ -447,12 +514,18 @@ void MosquittoPushClient::start() {
     State& state = *state_;
     if (state.started) return;
     state.started = true;
-    std::string error;
-    state.address = BrokerAddress::parse(state.brokerURL, error);
-    if (!state.address) {
+    std::vector<std::string> errors;
+    state.brokers = BrokerAddress::parseList(state.brokerURL, errors);
+    if (state.brokers.empty()) {
+        std::string error;
+        // One broker: the reason for its URL; a list: the first entry's.
+        if (!BrokerAddress::parse(state.brokerURL, error) && errors.size() > 1) error = errors.front();
         state.log.write("push: the broker URL is not usable (" + error + "); push messages are off");
         return;
     }
+    for (const auto& error : errors) state.log.write("push: " + error + " is not usable; skipped");
+    // Devices spread over a cluster's members.
+    if (state.brokers.size() > 1) state.current = g_random_int_range(0, static_cast<gint32>(state.brokers.size()));
     state.connect();
 }
 

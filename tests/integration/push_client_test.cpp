@@ -19,7 +19,9 @@
 
 #include "platform/linux/base/glib_main_queue.h"
 #include "platform/linux/net/mosquitto_push_client.h"
+#include "support/child_process.h"
 #include "support/mqtt_broker.h"
+#include "support/private_session_bus.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -27,7 +29,9 @@ namespace {
 using namespace std::chrono_literals;
 using linuxrt::BrokerAddress;
 using linuxrt::MosquittoPushClient;
+using test_support::ChildProcess;
 using test_support::MqttBroker;
+using test_support::PrivateSessionBus;
 using test_support::TempDir;
 
 constexpr auto kTimeout = 20s;
@@ -280,6 +284,52 @@ TEST_F(PushClientTest, MovesToTheNextBrokerWhenItsBrokerStops) {
     EXPECT_FALSE(client.isConnected());
     ASSERT_TRUE(on->restart(error)) << error;
     ASSERT_TRUE(spinUntil([&] { return client.isConnected(); }, 30s)) << log_.all();
+}
+
+// After sleep the connection may look up and be dead until its keepalive
+// runs out: logind saying the machine woke up makes a new one at once.
+TEST_F(PushClientTest, WakingFromSleepConnectsAgainAtOnce) {
+    std::string error;
+    // A bus of the case's own stands in for the system bus, logind on it.
+    auto systemBus = PrivateSessionBus::start(error);
+    ASSERT_TRUE(systemBus) << error;
+    ChildProcess::Options options{{"/usr/bin/python3", "-m", "dbusmock", "--template", "logind"},
+                                  {{"PYTHONUNBUFFERED", "1"}, {"DBUS_SYSTEM_BUS_ADDRESS", systemBus->address()}},
+                                  {}};
+    auto logind = ChildProcess::start(options, error);
+    ASSERT_TRUE(logind) << error;
+    ASSERT_TRUE(systemBus->waitForOwner("org.freedesktop.login1", *logind, 10s)) << logind->transcript();
+    g_setenv("DBUS_SYSTEM_BUS_ADDRESS", systemBus->address().c_str(), TRUE);
+
+    auto& client = makeClient(broker_->url());
+    client.start();
+    ASSERT_TRUE(spinUntil([&] { return client.isConnected(); })) << log_.all();
+    const auto connections = [&] {
+        return std::count_if(log_.lines.begin(), log_.lines.end(),
+                             [](const std::string& line) { return line.starts_with("push: connected to "); });
+    };
+    ASSERT_EQ(connections(), 1) << log_.all();
+    // Going to sleep changes nothing; waking up does, well before a keepalive.
+    const auto emit = [&](const char* goingToSleep) {
+        return systemBus->gdbus(
+            {"call", "--session", "--dest", "org.freedesktop.login1", "--object-path", "/org/freedesktop/login1",
+             "--method", "org.freedesktop.DBus.Mock.EmitSignal", "org.freedesktop.login1.Manager", "PrepareForSleep",
+             "b", std::string("[<") + goingToSleep + ">]"},
+            error);
+    };
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            // The client subscribes once it has the bus: until then the signal goes unheard.
+            if (!emit("true") || !emit("false")) return true;
+            spinUntil([] { return false; }, 200ms);
+            return log_.has("push: the machine woke up; connecting again");
+        },
+        5s))
+        << error << log_.all();
+    ASSERT_TRUE(log_.has("push: the machine woke up; connecting again")) << error << log_.all();
+    ASSERT_TRUE(spinUntil([&] { return connections() >= 2 && client.isConnected(); }, 5s)) << log_.all();
+    publish("devices/" + client.token(), "after waking");
+    EXPECT_TRUE(receivedOn("devices/" + client.token(), "after waking")) << log_.all();
 }
 
 TEST(BrokerAddressTest, ParsesMqttAndMqttsAndRefusesTheRest) {

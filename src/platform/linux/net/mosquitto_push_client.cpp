@@ -13,6 +13,7 @@
 
 #include "platform/linux/base/callback_guard.h"
 #include "platform/linux/base/gobject_ptr.h"
+#include "platform/linux/net/reconnect_triggers.h"
 #include "policy/push_topic.h"
 
 namespace linuxrt {
@@ -129,6 +130,7 @@ struct MosquittoPushClient::State : std::enable_shared_from_this<State> {
     int failedRounds = 0;
     std::shared_ptr<Connection> connection;
     unsigned connections = 0;
+    std::unique_ptr<ReconnectTriggers> triggers;
     std::map<int, std::function<void(const std::optional<platform::Error>&)>> pendingSubscriptions;
     bool started = false;
     bool connected = false;
@@ -148,6 +150,10 @@ struct MosquittoPushClient::State : std::enable_shared_from_this<State> {
     // With several brokers: leaves this one for the next, at once until each
     // has failed once, then after a back-off with jitter.
     void failOver(const std::string& why);
+    // Woken from sleep: a connection that looks up may be dead, so a new one
+    // is made; the network back: one that is down is tried now, not after
+    // its back-off.
+    void reconnectNow(ReconnectTriggers::Reason reason);
     bool isCurrent(unsigned generation) const;
     void onSubscribe(int mid, std::vector<int> grantedQos);
 };
@@ -460,6 +466,22 @@ void MosquittoPushClient::State::onDisconnect(int rc) {
     }
 }
 
+void MosquittoPushClient::State::reconnectNow(ReconnectTriggers::Reason reason) {
+    const bool wokeUp = reason == ReconnectTriggers::Reason::wokeUp;
+    // The network coming back matters only to a client waiting out a failure:
+    // the monitor also reports changes that leave a connection as it was.
+    const bool waiting = !connected && (failures > 0 || failedInRound > 0 || failedRounds > 0);
+    if (!wokeUp && !waiting) return;
+    log.write(wokeUp ? "push: the machine woke up; connecting again" : "push: the network is back; connecting again");
+    connection.reset();
+    if (connected) failPending("the connection to the push broker was lost");
+    connected = false;
+    failures = 0;
+    failedInRound = 0;
+    failedRounds = 0;
+    connect();
+}
+
 void MosquittoPushClient::State::failOver(const std::string& why) {
     // Stops this connection's thread: libmosquitto would only try the same broker again.
     connection.reset();
@@ -506,6 +528,7 @@ MosquittoPushClient::MosquittoPushClient(platform::MainQueue& mainQueue, platfor
 }
 
 MosquittoPushClient::~MosquittoPushClient() {
+    state_->triggers.reset();
     // Stops the network thread before anything it reports to is gone.
     state_->connection.reset();
 }
@@ -526,6 +549,10 @@ void MosquittoPushClient::start() {
     for (const auto& error : errors) state.log.write("push: " + error + " is not usable; skipped");
     // Devices spread over a cluster's members.
     if (state.brokers.size() > 1) state.current = g_random_int_range(0, static_cast<gint32>(state.brokers.size()));
+    std::weak_ptr<State> weak = state_;
+    state.triggers = std::make_unique<ReconnectTriggers>([weak](ReconnectTriggers::Reason reason) {
+        if (auto state = weak.lock(); state && state->started) state->reconnectNow(reason);
+    });
     state.connect();
 }
 

@@ -2,6 +2,7 @@
 // against a clustering one: a message becomes a notification whose
 // activation opens its link, and the app comes back to a broker that
 // restarted, with its subscriptions.
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -92,6 +93,39 @@ TEST_P(PushTest, AfterTheBrokerRestartsTheAppReconnectsWithItsSubscriptions) {
     EXPECT_TRUE(publishUntilShown(topic, "Device")) << error << daemon->process().transcript();
     EXPECT_TRUE(publishUntilShown("news", "News")) << error << daemon->process().transcript();
     EXPECT_FALSE(app.waitForExit(0ms)) << "the app stopped";
+    daemon->process().stop();
+}
+
+// The broker keeps the device's session while the app is quit: a message
+// published meanwhile is shown at the next start, once.
+TEST_P(PushTest, AMessagePublishedWhileTheAppIsQuitIsShownOnceAtTheNextStart) {
+    std::string error;
+    const auto daemon = NotificationDaemonMock::start(error);
+    ASSERT_TRUE(daemon) << error;
+
+    auto& first = launchApp("/e2e/bridge_probe.html?mark=first");
+    ASSERT_TRUE(first.waitForLine(Stream::out, connected, kPageTimeout)) << first.transcript();
+    const std::string topic = deviceTopic();
+    // Once a message arrives, the broker holds the device's subscription.
+    const auto deadline = std::chrono::steady_clock::now() + kPageTimeout;
+    bool subscribed = false;
+    while (!subscribed && std::chrono::steady_clock::now() < deadline) {
+        ASSERT_TRUE(broker().publish(topic, message("Probe", "subscribed"), error)) << error;
+        subscribed = daemon->waitForNotify("\"Probe\" \"subscribed\"", 1s).has_value();
+    }
+    ASSERT_TRUE(subscribed) << first.transcript();
+    first.stop();
+
+    ASSERT_TRUE(broker().publish(topic, message("Away", "published while quit"), error)) << error;
+    auto& second = launchApp("/e2e/bridge_probe.html?mark=second");
+    EXPECT_TRUE(daemon->waitForNotify("\"Away\" \"published while quit\"", kPageTimeout))
+        << second.transcript() << daemon->process().transcript();
+    std::this_thread::sleep_for(1s);
+    size_t shown = 0;
+    for (const auto& line : daemon->process().lines(Stream::out)) {
+        shown += line.find(" Notify ") != std::string::npos && line.find("published while quit") != std::string::npos;
+    }
+    EXPECT_EQ(shown, 1u) << daemon->process().transcript();
     daemon->process().stop();
 }
 

@@ -11,6 +11,9 @@ public:
     virtual ~UserDefaults() = default;
     virtual bool boolForKey(const std::string& key) const = 0;  // false for a missing key
     virtual void setBool(bool value, const std::string& key) = 0;
+    // A text as it was set; the concern that keeps it parses it.
+    virtual std::optional<std::string> stringForKey(const std::string& key) const = 0;
+    virtual void setString(const std::string& value, const std::string& key) = 0;
 };
 
 // The secure credential store, used as texts by key name. Values survive

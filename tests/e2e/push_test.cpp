@@ -198,6 +198,33 @@ TEST_F(PushTopicTest, AWildcardKeptByAnOlderRunIsNotSubscribedAgain) {
     daemon->process().stop();
 }
 
+// The broker delivers a message at least once, so a later run may get one
+// again; a message with an id is shown once, whichever run it reaches.
+TEST_F(PushTopicTest, AMessageWithAnIdIsShownOnceAcrossRelaunches) {
+    std::string error;
+    const auto daemon = NotificationDaemonMock::start(error);
+    ASSERT_TRUE(daemon) << error;
+    const std::string once = R"({"title":"Once","body":"only once","id":"reply-42"})";
+    {
+        auto& first = launchApp("/e2e/bridge_probe.html?mark=start");
+        ASSERT_TRUE(first.waitForLine(Stream::out, connected, kPageTimeout)) << first.transcript();
+        ASSERT_TRUE(broker().publish(ownTopic(), once, error)) << error;
+        ASSERT_TRUE(daemon->waitForNotify("\"Once\" \"only once\"", kPageTimeout)) << first.transcript();
+        first.stop();
+    }
+    auto& app = launchApp("/e2e/bridge_probe.html?mark=start");
+    ASSERT_TRUE(app.waitForLine(Stream::out, connected, kPageTimeout)) << app.transcript();
+    ASSERT_TRUE(broker().publish(ownTopic(), once, error)) << error;
+    ASSERT_TRUE(broker().publish(ownTopic(), message("After", "no id"), error)) << error;
+    EXPECT_TRUE(app.waitForLineEqual(Stream::out, "push: message reply-42 already shown; dropped", kPageTimeout))
+        << app.transcript();
+    EXPECT_TRUE(daemon->waitForNotify("\"After\" \"no id\"", kPageTimeout)) << daemon->process().transcript();
+    std::size_t shown = 0;
+    for (const auto& line : daemon->process().lines(Stream::out)) shown += line.find("only once") != std::string::npos;
+    EXPECT_EQ(shown, 1u);
+    daemon->process().stop();
+}
+
 INSTANTIATE_TEST_SUITE_P(Brokers, PushTest, ::testing::Values(MqttBroker::Kind::mosquitto, MqttBroker::Kind::rabbitmq),
                          [](const ::testing::TestParamInfo<MqttBroker::Kind>& info) {
                              return std::string(describe(info.param));

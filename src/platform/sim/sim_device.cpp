@@ -12,7 +12,7 @@ SimDevice::SimDevice(SimPersistentState state)
                 build_settings::kAppStoreSecondaryHost},
       application_(mainQueue_),
       userNotificationCenter_(mainQueue_),
-      userDefaults_(std::move(state.userDefaults)),
+      userDefaults_(std::move(state.userDefaults), std::move(state.userDefaultStrings)),
       keychain_(std::move(state.keychain)),
       websiteDataStore_(mainQueue_),
       interfaceLoader_(mainQueue_),
@@ -75,7 +75,8 @@ std::shared_ptr<platform::WindowSceneDelegate> SimDevice::sceneDelegate() const 
 }
 
 SimPersistentState SimDevice::persistentState() const {
-    return {userDefaults_.values(), keychain_.values(), websiteDataStore_.simCookieStore().cookies()};
+    return {userDefaults_.values(), keychain_.values(), websiteDataStore_.simCookieStore().cookies(),
+            userDefaults_.strings()};
 }
 
 void SimDevice::resolvePendingScripts(SimWebView* webView) {

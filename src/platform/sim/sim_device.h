@@ -37,6 +37,7 @@ struct SimPersistentState {
     std::map<std::string, bool> userDefaults;
     std::map<std::string, std::string> keychain;
     std::vector<platform::Cookie> cookies;
+    std::map<std::string, std::string> userDefaultStrings = {};
 };
 
 // One simulated phone running the app: every device service, the settings the

@@ -50,6 +50,7 @@
 #include "platform/linux/ui/web_view_overlay.h"
 #include "platform/linux/ui/window_screenshot.h"
 #include "platform/notification_center.h"
+#include "policy/push_message_history.h"
 #include "policy/service_origin.h"
 
 namespace linuxrt {
@@ -87,7 +88,8 @@ struct Services {
           fileManager(dirs.documentsDir, dirs.temporaryDir, fileModes),
           // A request the app downloads for a page goes with the page's cookies.
           httpClient(mainQueue, dirs.temporaryDir + "/downloads", fileModes, &sessionCookies),
-          pushNotifier(G_APPLICATION(app), notificationCenter, application, log),
+          pushHistory(userDefaults, [] { return static_cast<double>(g_get_real_time()) / G_USEC_PER_SEC; }),
+          pushNotifier(G_APPLICATION(app), notificationCenter, application, pushHistory, log),
           pushClient(mainQueue, log, options.pushBroker, dirs.root,
                      [this](const std::string&, const std::string& payload) { pushNotifier.show(payload); }),
           viewFactory(log, LoadErrorSettings{stringTable, log, options.firstRetryDelay}),
@@ -147,6 +149,7 @@ struct Services {
     PixbufImageCodec imageCodec;
     UserFolderPhotoAlbum photoAlbum;
     SystemRandomSource random;
+    PushMessageHistory pushHistory;
     DesktopPushNotifier pushNotifier;
     MosquittoPushClient pushClient;
     GtkViewFactory viewFactory;

@@ -25,8 +25,8 @@ public:
     void setInteger(int value, const std::string& key);
     // As the file holds it; the concern that keeps a value parses it (a zoom
     // level, a remembered permission answer).
-    std::optional<std::string> stringForKey(const std::string& key) const;
-    void setString(const std::string& value, const std::string& key);
+    std::optional<std::string> stringForKey(const std::string& key) const override;
+    void setString(const std::string& value, const std::string& key) override;
     // A value as the file at `path` holds it, read before the app's defaults
     // are loaded (false when absent or unreadable); the file is left as it is.
     static bool storedBool(const std::string& path, const std::string& key);

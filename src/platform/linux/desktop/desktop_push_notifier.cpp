@@ -1,30 +1,25 @@
 #include "platform/linux/desktop/desktop_push_notifier.h"
 
-#include <cmath>
-#include <limits>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/linux/base/callback_guard.h"
+#include "policy/push_message.h"
 
 namespace linuxrt {
 namespace {
 
 constexpr const char* kActionOnForeground = "ActionOnForeground";
 
-std::optional<std::string> text(const nlohmann::json& message, const char* key) {
-    const auto it = message.find(key);
-    if (it == message.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
-
 }  // namespace
 
 DesktopPushNotifier::DesktopPushNotifier(GApplication* application, platform::NotificationCenter& notificationCenter,
-                                         platform::Application& app, platform::Log& log)
+                                         platform::Application& app, PushMessageHistory& history, platform::Log& log)
     : application_(GObjectPtr<GApplication>::retain(application)),
       notificationCenter_(notificationCenter),
       app_(app),
+      history_(history),
       log_(log),
       action_(GObjectPtr<GSimpleAction>::adopt(g_simple_action_new(kOpenLinkAction, G_VARIANT_TYPE_STRING))) {
     g_signal_connect(action_.get(), "activate", G_CALLBACK(&DesktopPushNotifier::openLink), this);
@@ -37,45 +32,28 @@ DesktopPushNotifier::~DesktopPushNotifier() {
 }
 
 void DesktopPushNotifier::show(const std::string& payload) {
-    const auto message = nlohmann::json::parse(payload, nullptr, /*allow_exceptions=*/false);
-    if (!message.is_object()) {
-        log_.write("push: message ignored (not a JSON object)");
+    const auto parsed = push_message::parse(payload);
+    if (const auto* refusal = std::get_if<std::string>(&parsed)) {
+        log_.write("push: message ignored (" + *refusal + ")");
         return;
     }
-    const auto title = text(message, "title");
-    const auto body = text(message, "body");
-    if (!title || !body) {
-        log_.write("push: message ignored (\"title\" and \"body\" must be texts)");
+    const auto& message = std::get<PushMessage>(parsed);
+    if (message.id && !history_.recordShown(*message.id)) {
+        log_.write("push: message " + *message.id + " already shown; dropped");
         return;
-    }
-    auto link = text(message, "link");
-    if (!link) link = text(message, "url");
-    if ((message.contains("link") || message.contains("url")) && !link) {
-        log_.write("push: message ignored (\"link\" must be a text)");
-        return;
-    }
-    std::optional<int> badge;
-    if (const auto it = message.find("badge"); it != message.end()) {
-        const bool whole = it->is_number_integer() || (it->is_number_float() && std::isfinite(it->get<double>()) &&
-                                                       std::trunc(it->get<double>()) == it->get<double>());
-        const double value = it->is_number() ? it->get<double>() : -1;
-        if (!whole || value < 0 || value > std::numeric_limits<int>::max()) {
-            log_.write("push: message ignored (\"badge\" must be a whole number, 0 or more)");
-            return;
-        }
-        badge = static_cast<int>(value);
     }
 
-    auto notification = GObjectPtr<GNotification>::adopt(g_notification_new(title->c_str()));
-    g_notification_set_body(notification.get(), body->c_str());
-    if (link) {
-        g_notification_set_default_action_and_target_value(
-            notification.get(), (std::string("app.") + kOpenLinkAction).c_str(), g_variant_new_string(link->c_str()));
+    auto notification = GObjectPtr<GNotification>::adopt(g_notification_new(message.title.c_str()));
+    g_notification_set_body(notification.get(), message.body.c_str());
+    if (message.link) {
+        g_notification_set_default_action_and_target_value(notification.get(),
+                                                           (std::string("app.") + kOpenLinkAction).c_str(),
+                                                           g_variant_new_string(message.link->c_str()));
     }
     const std::string id = "push-" + std::to_string(++shown_);
     g_application_send_notification(application_.get(), id.c_str(), notification.get());
     log_.write("push: notification shown");
-    if (badge) app_.setApplicationIconBadgeNumber(*badge);
+    if (message.badge) app_.setApplicationIconBadgeNumber(*message.badge);
 }
 
 void DesktopPushNotifier::openLink(GSimpleAction*, GVariant* parameter, gpointer self) {

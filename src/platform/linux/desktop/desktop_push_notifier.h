@@ -8,12 +8,13 @@
 #include "platform/linux/base/gobject_ptr.h"
 #include "platform/log.h"
 #include "platform/notification_center.h"
+#include "policy/push_message_history.h"
 
 namespace linuxrt {
 
-// Shows a received push message as a desktop notification (GNotification).
-// A message is a JSON object: "title" and "body" (texts), optionally "link"
-// (or "url", a text) and "badge" (a number). Activating the notification
+// Shows a received push message (policy/push_message.h) as a desktop
+// notification (GNotification), once: a message whose id the history holds
+// was shown already and is dropped. Activating the notification
 // posts "ActionOnForeground" with {"url": link} on the app's notification
 // centre, which opens the link in the web view; a badge sets the launcher
 // entry's count.
@@ -28,7 +29,7 @@ public:
     static constexpr const char* kOpenLinkAction = "open-push-link";
 
     DesktopPushNotifier(GApplication* application, platform::NotificationCenter& notificationCenter,
-                        platform::Application& app, platform::Log& log);
+                        platform::Application& app, PushMessageHistory& history, platform::Log& log);
     ~DesktopPushNotifier();
     DesktopPushNotifier(const DesktopPushNotifier&) = delete;
     DesktopPushNotifier& operator=(const DesktopPushNotifier&) = delete;
@@ -42,6 +43,7 @@ private:
     GObjectPtr<GApplication> application_;
     platform::NotificationCenter& notificationCenter_;
     platform::Application& app_;
+    PushMessageHistory& history_;
     platform::Log& log_;
     GObjectPtr<GSimpleAction> action_;
     unsigned shown_ = 0;

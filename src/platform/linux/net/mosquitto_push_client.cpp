@@ -28,6 +28,8 @@ constexpr int kQos = 1;
 // with the square of the attempts, at most 30 s.
 constexpr unsigned kRetryDelay = 1;
 constexpr unsigned kRetryDelayMax = 30;
+// How long a connection must last to count as a success among several brokers.
+constexpr gint64 kHeldConnection = 30 * G_USEC_PER_SEC;
 
 platform::Error pushError(int code, std::string description) {
     return platform::Error{"push", code, std::move(description)};
@@ -128,6 +130,8 @@ struct MosquittoPushClient::State : std::enable_shared_from_this<State> {
     // Brokers tried in a row without a connection, and whole rounds of them.
     size_t failedInRound = 0;
     int failedRounds = 0;
+    // When the current connection came up (monotonic, microseconds).
+    gint64 connectedSince = 0;
     std::shared_ptr<Connection> connection;
     unsigned connections = 0;
     std::unique_ptr<ReconnectTriggers> triggers;
@@ -433,8 +437,7 @@ void MosquittoPushClient::State::onConnect(int rc) {
     }
     connected = true;
     failures = 0;
-    failedInRound = 0;
-    failedRounds = 0;
+    connectedSince = g_get_monotonic_time();
     log.write("push: connected to " + address->display());
     // The session may still hold a topic an older run subscribed to.
     for (const auto& topic : refusedKept) mosquitto_unsubscribe(connection->mosq, nullptr, topic.c_str());
@@ -448,6 +451,12 @@ void MosquittoPushClient::State::onDisconnect(int rc) {
     if (rc == MOSQ_ERR_SUCCESS) return;  // asked for, on the way out
     failPending("the connection to the push broker was lost");
     if (brokers.size() > 1) {
+        // Only a connection that held counts as a success: brokers that take
+        // a device and drop it at once must not be gone round without a pause.
+        if (wasConnected && g_get_monotonic_time() - connectedSince >= kHeldConnection) {
+            failedInRound = 0;
+            failedRounds = 0;
+        }
         failOver(std::string(wasConnected ? "disconnected from " : "cannot connect to ") + address->display() + " (" +
                  mosquitto_strerror(rc) + ")");
         return;

@@ -35,6 +35,19 @@ std::string message(const std::string& title, const std::string& body, const std
     return R"({"title":")" + title + R"(","body":")" + body + R"(")" + linkField + R"(,"badge":2})";
 }
 
+// Publishes the message again each second until it is shown: the app says it
+// is connected before the broker has taken its subscriptions, and nothing
+// published before that reaches it. False with the reason in `error`, if any.
+bool publishUntilShown(MqttBroker& broker, NotificationDaemonMock& daemon, const std::string& topic,
+                       const std::string& title, const std::string& body, std::string& error) {
+    const auto deadline = std::chrono::steady_clock::now() + kPageTimeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!broker.publish(topic, message(title, body), error)) return false;
+        if (daemon.waitForNotify("\"" + title + "\" \"" + body + "\"", 1s)) return true;
+    }
+    return false;
+}
+
 TEST_P(PushTest, AMessageBecomesANotificationThatOpensItsLink) {
     std::string error;
     const auto daemon = NotificationDaemonMock::start(error);
@@ -79,19 +92,10 @@ TEST_P(PushTest, AfterTheBrokerRestartsTheAppReconnectsWithItsSubscriptions) {
     // Back-off brings it back: a second connection, not a new app.
     ASSERT_TRUE(app.waitForLineAt(Stream::out, connected, 3 * kPageTimeout, first->position + 1)) << app.transcript();
 
-    // The app says it is connected before the broker has taken its
-    // subscriptions again, and a clean session keeps nothing sent before
-    // that: each message goes again each second until it is shown.
-    const auto publishUntilShown = [&](const std::string& to, const std::string& title) {
-        const auto deadline = std::chrono::steady_clock::now() + kPageTimeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (!broker().publish(to, message(title, "after restart"), error)) return false;
-            if (daemon->waitForNotify("\"" + title + "\" \"after restart\"", 1s)) return true;
-        }
-        return false;
-    };
-    EXPECT_TRUE(publishUntilShown(topic, "Device")) << error << daemon->process().transcript();
-    EXPECT_TRUE(publishUntilShown("news", "News")) << error << daemon->process().transcript();
+    EXPECT_TRUE(publishUntilShown(broker(), *daemon, topic, "Device", "after restart", error))
+        << error << daemon->process().transcript();
+    EXPECT_TRUE(publishUntilShown(broker(), *daemon, "news", "News", "after restart", error))
+        << error << daemon->process().transcript();
     EXPECT_FALSE(app.waitForExit(0ms)) << "the app stopped";
     daemon->process().stop();
 }
@@ -107,13 +111,8 @@ TEST_P(PushTest, AMessagePublishedWhileTheAppIsQuitIsShownOnceAtTheNextStart) {
     ASSERT_TRUE(first.waitForLine(Stream::out, connected, kPageTimeout)) << first.transcript();
     const std::string topic = deviceTopic();
     // Once a message arrives, the broker holds the device's subscription.
-    const auto deadline = std::chrono::steady_clock::now() + kPageTimeout;
-    bool subscribed = false;
-    while (!subscribed && std::chrono::steady_clock::now() < deadline) {
-        ASSERT_TRUE(broker().publish(topic, message("Probe", "subscribed"), error)) << error;
-        subscribed = daemon->waitForNotify("\"Probe\" \"subscribed\"", 1s).has_value();
-    }
-    ASSERT_TRUE(subscribed) << first.transcript();
+    ASSERT_TRUE(publishUntilShown(broker(), *daemon, topic, "Probe", "subscribed", error))
+        << error << first.transcript();
     first.stop();
 
     ASSERT_TRUE(broker().publish(topic, message("Away", "published while quit"), error)) << error;

@@ -367,16 +367,16 @@ TEST(BrokerAddressTest, ParsesMqttAndMqttsAndRefusesTheRest) {
 }
 
 TEST(BrokerAddressTest, AListKeepsItsUsableEntriesAndNamesTheOthersByPlace) {
-    std::vector<std::string> errors;
+    std::vector<BrokerAddress::ListError> errors;
     const auto brokers =
         BrokerAddress::parseList(" mqtt://a.example , mqtts://u:secret@b.example:9000,ftp://c.example,", errors);
     ASSERT_EQ(brokers.size(), 2u);
     EXPECT_EQ(brokers[0].display(), "mqtt://a.example:1883");
     EXPECT_EQ(brokers[1].display(), "mqtts://b.example:9000");
     ASSERT_EQ(errors.size(), 2u);
-    EXPECT_TRUE(errors[0].starts_with("broker 3 of the list: ")) << errors[0];
-    EXPECT_TRUE(errors[1].starts_with("broker 4 of the list: ")) << errors[1];
-    for (const auto& error : errors) EXPECT_EQ(error.find("secret"), std::string::npos) << error;
+    EXPECT_TRUE(errors[0].describe().starts_with("broker 3 of the list: ")) << errors[0].describe();
+    EXPECT_TRUE(errors[1].describe().starts_with("broker 4 of the list: ")) << errors[1].describe();
+    for (const auto& error : errors) EXPECT_EQ(error.describe().find("secret"), std::string::npos) << error.describe();
 }
 
 }  // namespace

@@ -157,11 +157,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const Ru
     if (values.pushBroker) {
         // A list with an entry that is not usable still runs on the others
         // (the push client says which); with none, the run stops here.
-        std::vector<std::string> errors;
+        std::vector<BrokerAddress::ListError> errors;
         if (BrokerAddress::parseList(values.pushBroker, errors).empty()) {
-            std::string reason;
-            if (BrokerAddress::parse(values.pushBroker, reason) || errors.size() > 1) reason = errors.front();
-            return usageError(std::string("--push-broker needs an mqtt:// or mqtts:// URL (") + reason + ")");
+            return usageError(std::string("--push-broker needs an mqtt:// or mqtts:// URL (") +
+                              BrokerAddress::whyNoneUsable(errors) + ")");
         }
         result.options.pushBroker = values.pushBroker;
     }

@@ -13,20 +13,33 @@ std::string BrokerAddress::display() const {
     return std::string(tls ? "mqtts://" : "mqtt://") + (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
 }
 
-std::vector<BrokerAddress> BrokerAddress::parseList(const std::string& urls, std::vector<std::string>& errors) {
+std::string BrokerAddress::ListError::describe() const {
+    return "broker " + std::to_string(place) + " of the list: " + reason;
+}
+
+std::vector<BrokerAddress> BrokerAddress::parseList(const std::string& urls, std::vector<ListError>& errors) {
     std::vector<BrokerAddress> addresses;
     GUniquePtr<gchar*> entries(g_strsplit(urls.c_str(), ",", -1));
+    // An empty text splits into no entries: it is one empty entry.
+    gchar emptyText[] = "";
+    gchar* empty[] = {emptyText, nullptr};
+    gchar** first = *entries.get() ? entries.get() : empty;
     int place = 0;
-    for (gchar** entry = entries.get(); *entry; ++entry) {
+    for (gchar** entry = first; *entry; ++entry) {
         ++place;
         std::string error;
         if (auto address = parse(g_strstrip(*entry), error)) {
             addresses.push_back(std::move(*address));
         } else {
-            errors.push_back("broker " + std::to_string(place) + " of the list: " + error);
+            errors.push_back({place, std::move(error)});
         }
     }
     return addresses;
+}
+
+std::string BrokerAddress::whyNoneUsable(const std::vector<ListError>& errors) {
+    if (errors.empty()) return "no broker";
+    return errors.size() == 1 ? errors.front().reason : errors.front().describe();
 }
 
 std::optional<BrokerAddress> BrokerAddress::parse(const std::string& url, std::string& error) {

@@ -21,11 +21,23 @@ struct BrokerAddress {
     // Absent, with the reason in `error`, when `url` is not such a URL.
     static std::optional<BrokerAddress> parse(const std::string& url, std::string& error);
 
+    // An entry of a list that is not usable, named by its place, never by its
+    // text (it may hold a password).
+    struct ListError {
+        int place = 0;
+        std::string reason;
+        // "broker N of the list: REASON"
+        std::string describe() const;
+    };
+
     // Several brokers of one service (a cluster's nodes), separated by
-    // commas. The usable ones, in order; for each entry that is not usable,
-    // a line in `errors` naming it by its place, never by its text (it may
-    // hold a password).
-    static std::vector<BrokerAddress> parseList(const std::string& urls, std::vector<std::string>& errors);
+    // commas. The usable ones, in order; `errors` gets one entry for each
+    // entry that is not usable.
+    static std::vector<BrokerAddress> parseList(const std::string& urls, std::vector<ListError>& errors);
+
+    // Why a list none of whose entries is usable is refused: a lone entry's
+    // own reason, or the first entry's line.
+    static std::string whyNoneUsable(const std::vector<ListError>& errors);
 };
 
 }  // namespace linuxrt

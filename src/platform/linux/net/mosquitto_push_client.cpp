@@ -70,8 +70,6 @@ void initLibraryOnce() {
     std::call_once(once, [] { mosquitto_lib_init(); });
 }
 
-// libmosquitto's errors that end its network thread rather than lead to a
-// reconnection: the thread has to be started again.
 // One id per device and data dir, the same at every launch, so that the
 // broker's session outlives the app. Not the token: brokers write client ids
 // in their logs, and the hash does not give the token back. 23 characters,
@@ -82,6 +80,8 @@ std::string clientIdFor(const std::string& token, const std::string& stateDir) {
     return "vantorell-" + std::string(digest.get(), 13);
 }
 
+// libmosquitto's errors that end its network thread rather than lead to a
+// reconnection: the thread has to be started again.
 bool endsNetworkThread(int rc) {
     switch (rc) {
         case MOSQ_ERR_NOMEM:
@@ -546,16 +546,14 @@ void MosquittoPushClient::start() {
     State& state = *state_;
     if (state.started) return;
     state.started = true;
-    std::vector<std::string> errors;
+    std::vector<BrokerAddress::ListError> errors;
     state.brokers = BrokerAddress::parseList(state.brokerURL, errors);
     if (state.brokers.empty()) {
-        std::string error;
-        // One broker: the reason for its URL; a list: the first entry's.
-        if (!BrokerAddress::parse(state.brokerURL, error) && errors.size() > 1) error = errors.front();
-        state.log.write("push: the broker URL is not usable (" + error + "); push messages are off");
+        state.log.write("push: the broker URL is not usable (" + BrokerAddress::whyNoneUsable(errors) +
+                        "); push messages are off");
         return;
     }
-    for (const auto& error : errors) state.log.write("push: " + error + " is not usable; skipped");
+    for (const auto& error : errors) state.log.write("push: " + error.describe() + " is not usable; skipped");
     // Devices spread over a cluster's members.
     if (state.brokers.size() > 1) state.current = g_random_int_range(0, static_cast<gint32>(state.brokers.size()));
     std::weak_ptr<State> weak = state_;

@@ -16,16 +16,16 @@ WebViewOverlay& WebViewOverlay::of(GtkOverlay* overlay) {
 }
 
 WebViewOverlay::WebViewOverlay(GtkOverlay* overlay) : overlay_(overlay) {
-    destroyed_ = connectSignal<void(GtkWidget*)>(overlay, "destroy", [this](GtkWidget*) {
-        findBar_.reset();
-        if (progressBar_) remove(progressBar_->widget());
-        progressBar_.reset();
-    });
+    destroyed_ = connectSignal<void(GtkWidget*)>(overlay, "destroy", [this](GtkWidget*) { release(); });
 }
 
-WebViewOverlay::~WebViewOverlay() {
+WebViewOverlay::~WebViewOverlay() { release(); }
+
+void WebViewOverlay::release() {
     findBar_.reset();
     if (progressBar_) remove(progressBar_->widget());
+    // The HTTP client holds the bar weakly: it tells nothing more.
+    progressBar_.reset();
 }
 
 void WebViewOverlay::add(GtkWidget* widget) { gtk_overlay_add_overlay(overlay_, widget); }

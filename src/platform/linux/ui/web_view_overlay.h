@@ -45,6 +45,8 @@ public:
 private:
     explicit WebViewOverlay(GtkOverlay* overlay);
     void add(GtkWidget* widget);
+    // Takes away what this object laid over the overlay.
+    void release();
     void remove(GtkWidget* widget);
 
     GtkOverlay* overlay_;  // owns this object

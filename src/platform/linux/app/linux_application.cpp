@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -169,12 +170,19 @@ public:
           makeDelegate_(makeDelegate),
           manifest_(manifest),
           dirs_(std::move(dirs)),
-          // A screenshot run is a one-off beside whatever else runs.
-          app_(GObjectPtr<GtkApplication>::adopt(
-              gtk_application_new(instanceApplicationId(identity.applicationId, options.dataDir).c_str(),
-                                  options.screenshotPath ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS))),
+          app_(GObjectPtr<GtkApplication>::adopt(gtk_application_new(
+              instanceApplicationId(identity.applicationId, options.dataDir).c_str(), applicationFlags(options)))),
           links_(G_APPLICATION(app_.get())) {
         activate_ = connectSignal<void(GApplication*)>(app_.get(), "activate", [this](GApplication*) { activate(); });
+        // A desktop that starts the app over D-Bus hands it links this way.
+        open_ = connectSignal<void(GApplication*, GFile**, gint, gchar*)>(
+            app_.get(), "open", [this](GApplication*, GFile** files, gint count, gchar*) {
+                for (gint i = 0; i < count; ++i) {
+                    GCharPtr uri(g_file_get_uri(files[i]));
+                    if (uri) links_.receive(uri.get());
+                }
+                activate();
+            });
     }
 
     int run(const char* programName) {
@@ -229,6 +237,13 @@ public:
     }
 
 private:
+    static GApplicationFlags applicationFlags(const RunOptions& options) {
+        // A screenshot run is a one-off beside whatever else runs.
+        if (options.screenshotPath) return G_APPLICATION_NON_UNIQUE;
+        const int flags = G_APPLICATION_HANDLES_OPEN | (options.startedByBus ? G_APPLICATION_IS_SERVICE : 0);
+        return static_cast<GApplicationFlags>(flags);
+    }
+
     // A stop asked of the process is a quit: nothing of the app stays behind.
     static gboolean quitOnSignal(gpointer self) {
         auto* runtime = static_cast<Runtime*>(self);
@@ -339,6 +354,7 @@ private:
     GObjectPtr<GtkApplication> app_;
     LinkHandOver links_;
     SignalConnection activate_;
+    SignalConnection open_;
     std::optional<int> exitCode_;
     // The member quit the app (Ctrl+Q), or the process was asked to stop,
     // rather than closed its window.
@@ -349,6 +365,23 @@ private:
     std::unique_ptr<WindowScreenshot> screenshot_;
     std::unique_ptr<BrowsingShortcuts> shortcuts_;
 };
+
+// At login: only the push agent, which opens the window when a notification
+// is clicked; nothing of the toolkit or the engine starts.
+int startInBackground(const RunOptions& options) {
+    const auto command = agentCommand(options, programDirectory());
+    std::vector<const char*> argv;
+    for (const auto& part : command) argv.push_back(part.c_str());
+    argv.push_back(nullptr);
+    GErrorOut error;
+    auto agent = GObjectPtr<GSubprocess>::adopt(g_subprocess_newv(argv.data(), G_SUBPROCESS_FLAGS_NONE, error.out()));
+    if (!agent) {
+        std::fprintf(stderr, "vantorell-app: cannot start in the background: %s\n", error.message());
+        return 1;
+    }
+    std::printf("vantorell-app: running in the background; notifications open the window\n");
+    return 0;
+}
 
 }  // namespace
 
@@ -364,6 +397,7 @@ int runApplication(const AppIdentity& identity, const RunOptions& options,
     // toolkit or the engine starts, since it decides how they draw.
     RunOptions runOptions = options;
     if (!runOptions.lean) runOptions.lean = KeyFileUserDefaults::storedBool(dirs.defaultsFile, kLeanModeKey);
+    if (runOptions.background) return startInBackground(runOptions);
     applyRenderingChoice(runOptions.engineChoices());
     Runtime runtime(identity, runOptions, makeDelegate, manifest, std::move(dirs));
     return runtime.run(g_get_prgname() ? g_get_prgname() : "vantorell-app");

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/application_main.h"
+#include "platform/linux/app/background_running_setup.h"
 #include "platform/linux/base/data_directories.h"
 #include "platform/linux/base/file_modes.h"
 #include "platform/linux/base/gettext_string_table.h"
@@ -66,9 +67,9 @@ std::string sessionCookiesFile(const DataDirectories& dirs) {
 // The device as the system reaches it, for one run. Members are built in
 // this order and torn down in reverse, so each outlives whatever uses it.
 struct Services {
-    Services(GtkApplication* app, const std::string& desktopId, const DataDirectories& dirs, const RunOptions& options)
+    Services(GtkApplication* app, const AppIdentity& identity, const DataDirectories& dirs, const RunOptions& options)
         : badge(GObjectPtr<GDBusConnection>::retain(g_application_get_dbus_connection(G_APPLICATION(app))),
-                desktopId + ".desktop"),
+                identity.applicationId + ".desktop"),
           application(mainQueue, badge),
           notificationAuthorization(mainQueue),
           fileModes(dirs.privateFolders, FileModes::processUmask()),
@@ -94,7 +95,8 @@ struct Services {
                      [this](const std::string&, const std::string& payload) { pushNotifier.show(payload); }),
           viewFactory(log, LoadErrorSettings{stringTable, log, options.firstRetryDelay}),
           webPermissions(app, userDefaults, settings, log),
-          permissionPreferences(app, webPermissions),
+          backgroundRunning(makeBackgroundRunning(G_APPLICATION(app), identity, options, userDefaults, log)),
+          permissionPreferences(app, webPermissions, backgroundRunning.get()),
           context{application,
                   notificationAuthorization,
                   notificationCenter,
@@ -154,6 +156,7 @@ struct Services {
     MosquittoPushClient pushClient;
     GtkViewFactory viewFactory;
     WebPermissions webPermissions;
+    std::unique_ptr<BackgroundRunning> backgroundRunning;
     PermissionPreferences permissionPreferences;
     platform::Context context;
 };
@@ -237,7 +240,7 @@ private:
         // The error views are libadwaita's; its style sheet comes with it.
         adw_init();
         applyLeanEngineChoices(options_.engineChoices());
-        services_ = std::make_unique<Services>(app_.get(), identity_.applicationId, dirs_, options_);
+        services_ = std::make_unique<Services>(app_.get(), identity_, dirs_, options_);
         services_->application.setRemoteNotificationStarter([this] { services_->pushClient.start(); });
         // Kept credentials are read before anything can ask for them, and the
         // member's session cookies with the service are back before the

@@ -94,7 +94,11 @@ ChildProcess& AppTest::launchAppAt(const std::string& baseURL, const std::vector
     return startApp(options);
 }
 
-ChildProcess& AppTest::startApp(const ChildProcess::Options& options) {
+ChildProcess& AppTest::startApp(const ChildProcess::Options& given) {
+    ChildProcess::Options options = given;
+    const bool hasConfigHome = std::any_of(options.setEnvironment.begin(), options.setEnvironment.end(),
+                                           [](const auto& variable) { return variable.first == "XDG_CONFIG_HOME"; });
+    if (!hasConfigHome) options.setEnvironment.emplace_back("XDG_CONFIG_HOME", configHome_.path().string());
     std::string error;
     auto app = ChildProcess::start(options, error);
     if (!app) throw std::runtime_error(error);

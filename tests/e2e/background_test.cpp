@@ -167,8 +167,8 @@ TEST_F(BackgroundTest, ANotificationClickedAfterAQuitStartsTheAppOnItsLink) {
 
     // What an installed service file says, with this case's data dir, broker,
     // service and environment.
-    const std::string env =
-        "/usr/bin/env DBUS_SESSION_BUS_ADDRESS=" + bus->address() + " ASAN_OPTIONS=detect_leaks=0 ADW_DISABLE_PORTAL=1 GTK_A11Y=none";
+    const std::string env = "/usr/bin/env DBUS_SESSION_BUS_ADDRESS=" + bus->address() +
+                            " ASAN_OPTIONS=detect_leaks=0 ADW_DISABLE_PORTAL=1 GTK_A11Y=none";
     const std::string options = " --data-dir " + dataDir().string() + " --push-broker " + broker().url();
     std::ofstream(bus->serviceDir() / (added->applicationId + ".service"))
         << "[D-BUS Service]\nName=" << added->applicationId << "\nExec=" << env << " " << paths::kPushAgent << options

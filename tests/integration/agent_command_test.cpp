@@ -59,15 +59,40 @@ TEST(AgentCommandTest, TheWindowsCommandBringsBackTheRunItCameFrom) {
     }
 }
 
-TEST(AgentCommandTest, TheAgentGetsTheRunsDataDirAndBrokersAndTheWindowsCommandAfterADoubleDash) {
-    const RunOptions run = parsed({"--data-dir", "/tmp/d", "--push-broker", "mqtt://127.0.0.1:1883"});
+TEST(AgentCommandTest, TheAgentGetsTheRunsDataDirAndTheWindowsCommandAfterADoubleDashButNoBroker) {
+    const RunOptions run = parsed({"--data-dir", "/tmp/d", "--push-broker", "mqtt://u:secret@127.0.0.1:1883"});
     const auto command = linuxrt::agentCommand(run, "/opt/bin");
     const auto dashes = std::find(command.begin(), command.end(), "--");
     ASSERT_NE(dashes, command.end());
     EXPECT_EQ(std::vector<std::string>(command.begin(), dashes),
-              (std::vector<std::string>{"/opt/bin/vantorell-push-agent", "--data-dir", "/tmp/d", "--push-broker",
-                                        "mqtt://127.0.0.1:1883"}));
+              (std::vector<std::string>{"/opt/bin/vantorell-push-agent", "--data-dir", "/tmp/d"}));
     EXPECT_EQ(std::vector<std::string>(dashes + 1, command.end()), linuxrt::windowCommand(run, "/opt/bin"));
+}
+
+TEST(AgentCommandTest, TheLoginEntryStartsTheRunInTheBackgroundWithoutABrokerPassword) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool passwordLeftOut;
+        bool brokerKept;
+    };
+    const Case cases[] = {
+        {{"--data-dir", "/tmp/d"}, false, true},
+        {{"--push-broker", "mqtt://127.0.0.1:1883,mqtts://push.example.kr"}, false, true},
+        {{"--push-broker", "mqtt://127.0.0.1:1883,mqtts://device:secret@push.example.kr"}, true, false},
+    };
+    for (const auto& c : cases) {
+        const RunOptions run = parsed(c.arguments);
+        bool leftOut = !c.passwordLeftOut;
+        const auto command = linuxrt::loginCommand(run, "/opt/bin", leftOut);
+        const std::string context = testing::PrintToString(c.arguments);
+        EXPECT_EQ(leftOut, c.passwordLeftOut) << context;
+        EXPECT_EQ(command.back(), "--background") << context;
+        for (const auto& part : command) EXPECT_EQ(part.find("secret"), std::string::npos) << context;
+        const RunOptions again = parsed(std::vector<std::string>(command.begin() + 1, command.end()));
+        EXPECT_TRUE(again.background) << context;
+        EXPECT_EQ(again.dataDir, run.dataDir) << context;
+        EXPECT_EQ(again.pushBroker == run.pushBroker, c.brokerKept) << context;
+    }
 }
 
 }  // namespace

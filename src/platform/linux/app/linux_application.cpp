@@ -14,6 +14,7 @@
 
 #include "platform/application_main.h"
 #include "platform/linux/app/agent_command.h"
+#include "platform/linux/app/background_running_setup.h"
 #include "platform/linux/base/data_directories.h"
 #include "platform/linux/base/file_modes.h"
 #include "platform/linux/base/gettext_string_table.h"
@@ -57,8 +58,6 @@
 namespace linuxrt {
 namespace {
 
-constexpr const char* kRunInBackgroundKey = "RunInBackground";
-
 // Beside the engine's own cookie store.
 std::string sessionCookiesFile(const DataDirectories& dirs) {
     const auto slash = dirs.cookiesFile.rfind('/');
@@ -69,9 +68,9 @@ std::string sessionCookiesFile(const DataDirectories& dirs) {
 // The device as the system reaches it, for one run. Members are built in
 // this order and torn down in reverse, so each outlives whatever uses it.
 struct Services {
-    Services(GtkApplication* app, const std::string& desktopId, const DataDirectories& dirs, const RunOptions& options)
+    Services(GtkApplication* app, const AppIdentity& identity, const DataDirectories& dirs, const RunOptions& options)
         : badge(GObjectPtr<GDBusConnection>::retain(g_application_get_dbus_connection(G_APPLICATION(app))),
-                desktopId + ".desktop"),
+                identity.applicationId + ".desktop"),
           application(mainQueue, badge),
           notificationAuthorization(mainQueue),
           fileModes(dirs.privateFolders, FileModes::processUmask()),
@@ -91,15 +90,17 @@ struct Services {
           fileManager(dirs.documentsDir, dirs.temporaryDir, fileModes),
           // A request the app downloads for a page goes with the page's cookies.
           httpClient(mainQueue, dirs.temporaryDir + "/downloads", fileModes, &sessionCookies),
-          pushClient(
-              log, dirs.root,
-              PushAgentClient::Agent{
-                  pushAgentApplicationId(instanceApplicationId(desktopId, options.dataDir)),
-                  objectPathForApplicationId(pushAgentApplicationId(instanceApplicationId(desktopId, options.dataDir))),
-                  agentCommand(options, programDirectory())}),
+          pushClient(log, dirs.root,
+                     PushAgentClient::Agent{
+                         pushAgentApplicationId(instanceApplicationId(identity.applicationId, options.dataDir)),
+                         objectPathForApplicationId(
+                             pushAgentApplicationId(instanceApplicationId(identity.applicationId, options.dataDir))),
+                         agentCommand(options, programDirectory()),
+                         {{kPushBrokerVariable, options.pushBroker}}}),
           viewFactory(log, LoadErrorSettings{stringTable, log, options.firstRetryDelay}),
           webPermissions(app, userDefaults, settings, log),
-          permissionPreferences(app, webPermissions),
+          backgroundRunning(makeBackgroundRunning(G_APPLICATION(app), identity, options, userDefaults, log)),
+          permissionPreferences(app, webPermissions, backgroundRunning.get()),
           context{application,
                   notificationAuthorization,
                   notificationCenter,
@@ -157,6 +158,7 @@ struct Services {
     PushAgentClient pushClient;
     GtkViewFactory viewFactory;
     WebPermissions webPermissions;
+    std::unique_ptr<BackgroundRunning> backgroundRunning;
     PermissionPreferences permissionPreferences;
     platform::Context context;
 };
@@ -252,8 +254,10 @@ private:
         return G_SOURCE_CONTINUE;
     }
 
+    // What the member chose and the desktop let the app do; a run without
+    // the setting (a screenshot) has no agent to keep.
     bool keepsRunningInBackground() const {
-        return services_->userDefaults.stringForKey(kRunInBackgroundKey).value_or("true") != "false";
+        return services_->backgroundRunning && services_->backgroundRunning->runsInBackground();
     }
 
     void activate() {
@@ -264,7 +268,7 @@ private:
         // The error views are libadwaita's; its style sheet comes with it.
         adw_init();
         applyLeanEngineChoices(options_.engineChoices());
-        services_ = std::make_unique<Services>(app_.get(), identity_.applicationId, dirs_, options_);
+        services_ = std::make_unique<Services>(app_.get(), identity_, dirs_, options_);
         // A screenshot run is a one-off: it leaves no agent behind.
         if (!options_.screenshotPath) {
             services_->application.setRemoteNotificationStarter(
@@ -369,14 +373,9 @@ private:
 // At login: only the push agent, which opens the window when a notification
 // is clicked; nothing of the toolkit or the engine starts.
 int startInBackground(const RunOptions& options) {
-    const auto command = agentCommand(options, programDirectory());
-    std::vector<const char*> argv;
-    for (const auto& part : command) argv.push_back(part.c_str());
-    argv.push_back(nullptr);
-    GErrorOut error;
-    auto agent = GObjectPtr<GSubprocess>::adopt(g_subprocess_newv(argv.data(), G_SUBPROCESS_FLAGS_NONE, error.out()));
-    if (!agent) {
-        std::fprintf(stderr, "vantorell-app: cannot start in the background: %s\n", error.message());
+    std::string error;
+    if (!startProgram(agentCommand(options, programDirectory()), {{kPushBrokerVariable, options.pushBroker}}, error)) {
+        std::fprintf(stderr, "vantorell-app: cannot start in the background: %s\n", error.c_str());
         return 1;
     }
     std::printf("vantorell-app: running in the background; notifications open the window\n");

@@ -65,6 +65,12 @@ bool writePrivateFile(const std::string& path, const std::string& contents, plat
     return true;
 }
 
+// libmosquitto 2.0's own text for a keepalive timeout is "Unknown error.".
+std::string describe(int rc) {
+    if (rc == MOSQ_ERR_KEEPALIVE) return "the broker stopped answering within the keepalive";
+    return mosquitto_strerror(rc);
+}
+
 void initLibraryOnce() {
     static std::once_flag once;
     std::call_once(once, [] { mosquitto_lib_init(); });
@@ -444,13 +450,13 @@ void MosquittoPushClient::State::onDisconnect(int rc) {
             failedRounds = 0;
         }
         failOver(std::string(wasConnected ? "disconnected from " : "cannot connect to ") + address->display() + " (" +
-                 mosquitto_strerror(rc) + ")");
+                 describe(rc) + ")");
         return;
     }
     const unsigned delay = retryDelay(failures);
     if (wasConnected) {
-        log.write(std::string("push: disconnected (") + mosquitto_strerror(rc) + "), retrying in " +
-                  std::to_string(delay) + " s");
+        log.write(std::string("push: disconnected (") + describe(rc) + "), retrying in " + std::to_string(delay) +
+                  " s");
     }
     ++failures;
     if (endsNetworkThread(rc)) {

@@ -58,6 +58,9 @@ protected:
 
     // The broker every case gets; a case may ask for another kind.
     virtual MqttBroker::Kind brokerKind() const { return MqttBroker::Kind::mosquitto; }
+    // What the app is given as --push-broker: that broker, unless a case puts
+    // something in front of it.
+    virtual std::string pushBrokerURL() { return broker_->url(); }
 
     // A case that ends the web process itself says so; any other case whose
     // app saw its web process end fails.

@@ -12,20 +12,21 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/application_main.h"
+#include "platform/linux/app/agent_command.h"
 #include "platform/linux/base/data_directories.h"
 #include "platform/linux/base/file_modes.h"
 #include "platform/linux/base/gettext_string_table.h"
 #include "platform/linux/base/glib_main_queue.h"
 #include "platform/linux/base/gobject_ptr.h"
+#include "platform/linux/base/instance_application_id.h"
 #include "platform/linux/base/key_file_user_defaults.h"
+#include "platform/linux/base/launcher_entry_badge.h"
 #include "platform/linux/base/posix_file_manager.h"
 #include "platform/linux/base/signal_connection.h"
 #include "platform/linux/base/stdout_log.h"
 #include "platform/linux/base/system_random_source.h"
 #include "platform/linux/desktop/desktop_notification_authorization.h"
-#include "platform/linux/desktop/desktop_push_notifier.h"
 #include "platform/linux/desktop/gio_application.h"
-#include "platform/linux/desktop/launcher_entry_badge.h"
 #include "platform/linux/desktop/link_hand_over.h"
 #include "platform/linux/desktop/pixbuf_image_codec.h"
 #include "platform/linux/desktop/secret_service_keychain.h"
@@ -35,7 +36,7 @@
 #include "platform/linux/engine/webkit_session_cookie_keeper.h"
 #include "platform/linux/engine/webkit_website_data_store.h"
 #include "platform/linux/net/curl_http_client.h"
-#include "platform/linux/net/mosquitto_push_client.h"
+#include "platform/linux/net/push_agent_client.h"
 #include "platform/linux/net/shared_http_cookie_storage.h"
 #include "platform/linux/ui/browsing_shortcuts.h"
 #include "platform/linux/ui/gtk_alert_dialog.h"
@@ -50,11 +51,12 @@
 #include "platform/linux/ui/web_view_overlay.h"
 #include "platform/linux/ui/window_screenshot.h"
 #include "platform/notification_center.h"
-#include "policy/push_message_history.h"
 #include "policy/service_origin.h"
 
 namespace linuxrt {
 namespace {
+
+constexpr const char* kRunInBackgroundKey = "RunInBackground";
 
 // Beside the engine's own cookie store.
 std::string sessionCookiesFile(const DataDirectories& dirs) {
@@ -88,10 +90,12 @@ struct Services {
           fileManager(dirs.documentsDir, dirs.temporaryDir, fileModes),
           // A request the app downloads for a page goes with the page's cookies.
           httpClient(mainQueue, dirs.temporaryDir + "/downloads", fileModes, &sessionCookies),
-          pushHistory(userDefaults, [] { return static_cast<double>(g_get_real_time()) / G_USEC_PER_SEC; }),
-          pushNotifier(G_APPLICATION(app), notificationCenter, application, pushHistory, log),
-          pushClient(mainQueue, log, options.pushBroker, dirs.root,
-                     [this](const std::string&, const std::string& payload) { pushNotifier.show(payload); }),
+          pushClient(
+              log, dirs.root,
+              PushAgentClient::Agent{
+                  pushAgentApplicationId(instanceApplicationId(desktopId, options.dataDir)),
+                  objectPathForApplicationId(pushAgentApplicationId(instanceApplicationId(desktopId, options.dataDir))),
+                  agentCommand(options, programDirectory())}),
           viewFactory(log, LoadErrorSettings{stringTable, log, options.firstRetryDelay}),
           webPermissions(app, userDefaults, settings, log),
           permissionPreferences(app, webPermissions),
@@ -149,9 +153,7 @@ struct Services {
     PixbufImageCodec imageCodec;
     UserFolderPhotoAlbum photoAlbum;
     SystemRandomSource random;
-    PushMessageHistory pushHistory;
-    DesktopPushNotifier pushNotifier;
-    MosquittoPushClient pushClient;
+    PushAgentClient pushClient;
     GtkViewFactory viewFactory;
     WebPermissions webPermissions;
     PermissionPreferences permissionPreferences;
@@ -198,8 +200,8 @@ public:
 
         // Asked to stop, the app quits like a closed window: pending keychain
         // writes are still stored before it goes.
-        const guint termSource = g_unix_signal_add(SIGTERM, &Runtime::quitOnSignal, app_.get());
-        const guint intSource = g_unix_signal_add(SIGINT, &Runtime::quitOnSignal, app_.get());
+        const guint termSource = g_unix_signal_add(SIGTERM, &Runtime::quitOnSignal, this);
+        const guint intSource = g_unix_signal_add(SIGINT, &Runtime::quitOnSignal, this);
         // The app's own options were read already; GTK sees none of them.
         char* argv[] = {const_cast<char*>(programName), nullptr};
         const int status = g_application_run(G_APPLICATION(app_.get()), 1, argv);
@@ -214,6 +216,9 @@ public:
         g_source_remove(intSource);
         if (services_) services_->keychain.flush();
         if (services_) services_->sessionCookieKeeper.flush();
+        // The push agent is the app in the background: it stays when only
+        // the window was closed and the member keeps the app running.
+        if (services_ && (quitFully_ || !keepsRunningInBackground())) services_->pushClient.stopAgent();
         // The window and its controller first, then the delegate, then the services they used.
         shortcuts_.reset();
         screenshot_.reset();
@@ -224,9 +229,16 @@ public:
     }
 
 private:
-    static gboolean quitOnSignal(gpointer app) {
-        g_application_quit(G_APPLICATION(app));
+    // A stop asked of the process is a quit: nothing of the app stays behind.
+    static gboolean quitOnSignal(gpointer self) {
+        auto* runtime = static_cast<Runtime*>(self);
+        runtime->quitFully_ = true;
+        g_application_quit(G_APPLICATION(runtime->app_.get()));
         return G_SOURCE_CONTINUE;
+    }
+
+    bool keepsRunningInBackground() const {
+        return services_->userDefaults.stringForKey(kRunInBackgroundKey).value_or("true") != "false";
     }
 
     void activate() {
@@ -238,7 +250,11 @@ private:
         adw_init();
         applyLeanEngineChoices(options_.engineChoices());
         services_ = std::make_unique<Services>(app_.get(), identity_.applicationId, dirs_, options_);
-        services_->application.setRemoteNotificationStarter([this] { services_->pushClient.start(); });
+        // A screenshot run is a one-off: it leaves no agent behind.
+        if (!options_.screenshotPath) {
+            services_->application.setRemoteNotificationStarter(
+                [this] { services_->pushClient.start(g_application_get_dbus_connection(G_APPLICATION(app_.get()))); });
+        }
         // Kept credentials are read before anything can ask for them, and the
         // member's session cookies with the service are back before the
         // first page asks for them: the two go on side by side, and the
@@ -283,8 +299,8 @@ private:
             if (content && GTK_IS_OVERLAY(content)) {
                 services.httpClient.setActivityObserver(WebViewOverlay::of(GTK_OVERLAY(content)).progressBar());
             }
-            shortcuts_ =
-                std::make_unique<BrowsingShortcuts>(app_.get(), window->window(), services.userDefaults, services.log);
+            shortcuts_ = std::make_unique<BrowsingShortcuts>(app_.get(), window->window(), services.userDefaults,
+                                                             services.log, [this] { quitFully_ = true; });
         }
         if (screenshot_) {
             if (auto* window = dynamic_cast<GtkWindowAdapter*>(launched_->window.get())) {
@@ -324,6 +340,9 @@ private:
     LinkHandOver links_;
     SignalConnection activate_;
     std::optional<int> exitCode_;
+    // The member quit the app (Ctrl+Q), or the process was asked to stop,
+    // rather than closed its window.
+    bool quitFully_ = false;
     std::unique_ptr<Services> services_;
     std::unique_ptr<platform::ApplicationDelegate> delegate_;
     std::shared_ptr<platform::LaunchedScene> launched_;

@@ -3,7 +3,7 @@
 #include <gio/gio.h>
 
 #include "platform/application.h"
-#include "platform/linux/desktop/launcher_entry_badge.h"
+#include "platform/linux/base/launcher_entry_badge.h"
 #include "platform/main_queue.h"
 
 namespace linuxrt {

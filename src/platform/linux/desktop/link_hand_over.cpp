@@ -8,8 +8,6 @@ namespace linuxrt {
 namespace {
 
 constexpr const char* kOpenURLAction = "open-url";
-// Enough of a SHA-256 to tell data dirs apart, within a bus name element.
-constexpr size_t kDigestLength = 16;
 
 }  // namespace
 
@@ -56,12 +54,6 @@ void LinkHandOver::handToRunningInstance(GApplication* app, const std::optional<
     // leaves right after, so they must be on the bus first.
     if (GDBusConnection* bus = g_application_get_dbus_connection(app))
         g_dbus_connection_flush_sync(bus, nullptr, nullptr);
-}
-
-std::string instanceApplicationId(const std::string& applicationId, const std::optional<std::string>& dataDir) {
-    if (!dataDir) return applicationId;
-    GCharPtr digest(g_compute_checksum_for_string(G_CHECKSUM_SHA256, dataDir->c_str(), -1));
-    return applicationId + ".DataDir_" + std::string(digest.get(), kDigestLength);
 }
 
 }  // namespace linuxrt

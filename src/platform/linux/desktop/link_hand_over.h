@@ -39,8 +39,4 @@ private:
     std::function<void(const std::string&)> open_;
 };
 
-// The bus name one instance owns. The member's own state is the app id; a run
-// on a data dir of its own is another profile, so another instance.
-std::string instanceApplicationId(const std::string& applicationId, const std::optional<std::string>& dataDir);
-
 }  // namespace linuxrt

@@ -13,13 +13,13 @@
 
 #include "platform/linux/base/callback_guard.h"
 #include "platform/linux/base/gobject_ptr.h"
+#include "platform/linux/net/device_token.h"
 #include "platform/linux/net/reconnect_triggers.h"
 #include "policy/push_topic.h"
 
 namespace linuxrt {
 namespace {
 
-constexpr const char* kTokenFile = "push-token";
 constexpr const char* kTopicsFile = "push-topics.json";
 constexpr const char* kDeviceTopicPrefix = "devices/";
 constexpr int kKeepAliveSeconds = 60;
@@ -249,21 +249,7 @@ bool MosquittoPushClient::State::isCurrent(unsigned generation) const {
     return connection && connection->generation == generation;
 }
 
-void MosquittoPushClient::State::loadToken() {
-    const std::string path = pathIn(stateDir, kTokenFile);
-    if (auto kept = readFile(path)) {
-        std::string text = *kept;
-        text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }), text.end());
-        if (g_uuid_string_is_valid(text.c_str())) {
-            token = text;
-            return;
-        }
-        log.write("push: the kept device token is damaged; a new one is made");
-    }
-    GCharPtr uuid(g_uuid_string_random());
-    token = uuid.get();
-    writePrivateFile(path, token + "\n", log);
-}
+void MosquittoPushClient::State::loadToken() { token = loadOrMakeDeviceToken(stateDir, log); }
 
 void MosquittoPushClient::State::loadTopics() {
     const auto kept = readFile(pathIn(stateDir, kTopicsFile));

@@ -43,11 +43,12 @@ void collectPages(GtkWidget* widget, std::vector<WebKitWebView*>& pages) {
 }  // namespace
 
 BrowsingShortcuts::BrowsingShortcuts(GtkApplication* application, GtkWindow* window, KeyFileUserDefaults& defaults,
-                                     platform::Log& log)
+                                     platform::Log& log, std::function<void()> quitting)
     : application_(GObjectPtr<GtkApplication>::retain(application)),
       window_(GObjectPtr<GtkWindow>::retain(window)),
       zoom_(defaults, log),
-      printer_(log) {
+      printer_(log),
+      quitting_(std::move(quitting)) {
     GActionMap* windowActions = G_ACTION_MAP(window);
     addAction(windowActions, "reload", &BrowsingShortcuts::reload);
     addAction(windowActions, "go-back", &BrowsingShortcuts::goBack);
@@ -151,7 +152,8 @@ void BrowsingShortcuts::print() {
 }
 
 void BrowsingShortcuts::quit() {
-    // As the member closing the window: its size and the session are kept the same way.
+    if (quitting_) quitting_();
+    // Then as the member closing the window: its size and the session are kept the same way.
     gtk_window_close(window_.get());
 }
 

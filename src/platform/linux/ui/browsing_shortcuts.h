@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,9 +28,10 @@ class WebViewOverlay;
 class BrowsingShortcuts {
 public:
     // `window` is the app's GtkApplicationWindow, its content an overlay
-    // that takes the find bar (see WebViewOverlay).
-    BrowsingShortcuts(GtkApplication* application, GtkWindow* window, KeyFileUserDefaults& defaults,
-                      platform::Log& log);
+    // that takes the find bar (see WebViewOverlay). `quitting` hears that the
+    // member quit the app rather than closed its window, just before it closes.
+    BrowsingShortcuts(GtkApplication* application, GtkWindow* window, KeyFileUserDefaults& defaults, platform::Log& log,
+                      std::function<void()> quitting);
     ~BrowsingShortcuts();
     BrowsingShortcuts(const BrowsingShortcuts&) = delete;
     BrowsingShortcuts& operator=(const BrowsingShortcuts&) = delete;
@@ -59,6 +61,7 @@ private:
     GObjectPtr<GtkWindow> window_;
     PageZoom zoom_;
     PagePrinter printer_;
+    std::function<void()> quitting_;
     // The actions this object added, by map, to take away with it.
     std::vector<std::pair<GActionMap*, std::string>> added_;
     std::vector<SignalConnection> connections_;

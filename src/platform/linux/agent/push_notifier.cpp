@@ -1,37 +1,30 @@
-#include "platform/linux/desktop/desktop_push_notifier.h"
+#include "platform/linux/agent/push_notifier.h"
 
 #include <variant>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/linux/base/callback_guard.h"
 #include "policy/push_message.h"
 
 namespace linuxrt {
-namespace {
 
-constexpr const char* kActionOnForeground = "ActionOnForeground";
-
-}  // namespace
-
-DesktopPushNotifier::DesktopPushNotifier(GApplication* application, platform::NotificationCenter& notificationCenter,
-                                         platform::Application& app, PushMessageHistory& history, platform::Log& log)
+PushNotifier::PushNotifier(GApplication* application, LauncherEntryBadge& badge, PushMessageHistory& history,
+                           platform::Log& log, LinkOpener openLink)
     : application_(GObjectPtr<GApplication>::retain(application)),
-      notificationCenter_(notificationCenter),
-      app_(app),
+      badge_(badge),
       history_(history),
       log_(log),
+      openLink_(std::move(openLink)),
       action_(GObjectPtr<GSimpleAction>::adopt(g_simple_action_new(kOpenLinkAction, G_VARIANT_TYPE_STRING))) {
-    g_signal_connect(action_.get(), "activate", G_CALLBACK(&DesktopPushNotifier::openLink), this);
+    g_signal_connect(action_.get(), "activate", G_CALLBACK(&PushNotifier::activated), this);
     g_action_map_add_action(G_ACTION_MAP(application_.get()), G_ACTION(action_.get()));
 }
 
-DesktopPushNotifier::~DesktopPushNotifier() {
+PushNotifier::~PushNotifier() {
     g_action_map_remove_action(G_ACTION_MAP(application_.get()), kOpenLinkAction);
     g_signal_handlers_disconnect_by_data(action_.get(), this);
 }
 
-void DesktopPushNotifier::show(const std::string& payload) {
+void PushNotifier::show(const std::string& payload) {
     const auto parsed = push_message::parse(payload);
     if (const auto* refusal = std::get_if<std::string>(&parsed)) {
         log_.write("push: message ignored (" + *refusal + ")");
@@ -50,21 +43,20 @@ void DesktopPushNotifier::show(const std::string& payload) {
                                                            (std::string("app.") + kOpenLinkAction).c_str(),
                                                            g_variant_new_string(message.link->c_str()));
     }
-    const std::string id = "push-" + std::to_string(++shown_);
+    // Unique across the agent's runs too: a desktop that keeps notifications
+    // replaces one of the same id.
+    const std::string id = "push-" + std::to_string(g_get_real_time()) + "-" + std::to_string(++shown_);
     g_application_send_notification(application_.get(), id.c_str(), notification.get());
     log_.write("push: notification shown");
-    if (message.badge) app_.setApplicationIconBadgeNumber(*message.badge);
+    if (message.badge) badge_.show(*message.badge);
 }
 
-void DesktopPushNotifier::openLink(GSimpleAction*, GVariant* parameter, gpointer self) {
+void PushNotifier::activated(GSimpleAction*, GVariant* parameter, gpointer self) {
     guarded("push notification activation", [&] {
-        auto* notifier = static_cast<DesktopPushNotifier*>(self);
+        auto* notifier = static_cast<PushNotifier*>(self);
         if (!parameter || !g_variant_is_of_type(parameter, G_VARIANT_TYPE_STRING)) return;
-        const std::string link = g_variant_get_string(parameter, nullptr);
         notifier->log_.write("push: notification opened");
-        // Brings the window forward, as tapping a notification does.
-        g_application_activate(notifier->application_.get());
-        notifier->notificationCenter_.postNotificationName(kActionOnForeground, nullptr, nlohmann::json{{"url", link}});
+        notifier->openLink_(g_variant_get_string(parameter, nullptr));
     });
 }
 

@@ -1,0 +1,46 @@
+#include "platform/linux/agent/window_starter.h"
+
+#include <gio/gio.h>
+
+#include "platform/linux/base/gobject_ptr.h"
+
+namespace linuxrt {
+namespace {
+
+// Reaps the program once it ends; nothing waits for it.
+void reap(GObject* source, GAsyncResult* result, gpointer) {
+    g_subprocess_wait_finish(G_SUBPROCESS(source), result, nullptr);
+}
+
+}  // namespace
+
+void WindowStarter::open(const std::string& link) {
+    // After "--" the program takes any text for its link, but GLib's option
+    // parser still keeps a "--" before a text that starts with a dash, which
+    // the program would refuse whole; no link of any kind starts with one.
+    if (link.empty() || link.front() == '-') {
+        log_.write("push: the notification's link is not a link; the window is opened without it");
+        open();
+        return;
+    }
+    start({"--", link});
+}
+
+void WindowStarter::open() { start({}); }
+
+void WindowStarter::start(std::vector<std::string> arguments) {
+    if (appCommand_.empty()) return;
+    std::vector<const char*> argv;
+    for (const auto& part : appCommand_) argv.push_back(part.c_str());
+    for (const auto& part : arguments) argv.push_back(part.c_str());
+    argv.push_back(nullptr);
+    GErrorOut error;
+    auto process = GObjectPtr<GSubprocess>::adopt(g_subprocess_newv(argv.data(), G_SUBPROCESS_FLAGS_NONE, error.out()));
+    if (!process) {
+        log_.write(std::string("push: cannot start the window: ") + error.message());
+        return;
+    }
+    g_subprocess_wait_async(process.get(), nullptr, &reap, nullptr);
+}
+
+}  // namespace linuxrt

@@ -68,8 +68,7 @@ protected:
         return systemBus_
             ->gdbus({"call", "--session", "--dest", "org.freedesktop.login1", "--object-path",
                      "/org/freedesktop/login1", "--method", "org.freedesktop.DBus.Mock.EmitSignal",
-                     "org.freedesktop.login1.Manager", "PrepareForSleep", "b",
-                     goingToSleep ? "[<true>]" : "[<false>]"},
+                     "org.freedesktop.login1.Manager", "PrepareForSleep", "b", goingToSleep ? "[<true>]" : "[<false>]"},
                     error)
             .has_value();
     }
@@ -81,10 +80,10 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < deadline) {
             std::string error;
-            const auto all = systemBus_->gdbus({"call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
-                                                "/org/freedesktop/DBus", "--method",
-                                                "org.freedesktop.DBus.Debug.Stats.GetAllMatchRules"},
-                                               error);
+            const auto all = systemBus_->gdbus(
+                {"call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
+                 "--method", "org.freedesktop.DBus.Debug.Stats.GetAllMatchRules"},
+                error);
             rules = all ? *all : error;
             if (all && all->find("member='PrepareForSleep'") != std::string::npos) return true;
             std::this_thread::sleep_for(100ms);

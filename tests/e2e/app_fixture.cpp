@@ -84,9 +84,9 @@ ChildProcess& AppTest::launchApp(std::string_view pathAndQuery, const std::vecto
 
 ChildProcess& AppTest::launchAppAt(const std::string& baseURL, const std::vector<std::string>& extraArguments,
                                    const DesktopHome* desktop) {
-    std::vector<std::string> arguments{"--base-url",    baseURL,        "--cookie-domain",
-                                       "127.0.0.1",     "--data-dir",   dataDir_.path().string(),
-                                       "--push-broker", pushBrokerURL()};
+    std::vector<std::string> arguments{"--base-url",    baseURL,      "--cookie-domain",
+                                       "127.0.0.1",     "--data-dir", dataDir_.path().string(),
+                                       "--push-broker", pushBroker()};
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
     auto options = appOptions(std::move(arguments));
     options.setEnvironment.insert(options.setEnvironment.end(), appEnvironment_.begin(), appEnvironment_.end());
@@ -94,7 +94,11 @@ ChildProcess& AppTest::launchAppAt(const std::string& baseURL, const std::vector
     return startApp(options);
 }
 
-ChildProcess& AppTest::startApp(const ChildProcess::Options& options) {
+ChildProcess& AppTest::startApp(const ChildProcess::Options& given) {
+    ChildProcess::Options options = given;
+    const bool hasConfigHome = std::any_of(options.setEnvironment.begin(), options.setEnvironment.end(),
+                                           [](const auto& variable) { return variable.first == "XDG_CONFIG_HOME"; });
+    if (!hasConfigHome) options.setEnvironment.emplace_back("XDG_CONFIG_HOME", configHome_.path().string());
     std::string error;
     auto app = ChildProcess::start(options, error);
     if (!app) throw std::runtime_error(error);

@@ -53,14 +53,15 @@ protected:
     ChildProcess& launchAppAt(const std::string& baseURL, const std::vector<std::string>& extraArguments = {},
                               const DesktopHome* desktop = nullptr);
 
-    // Starts the app exactly as `options` say (see appOptions); kept like launchApp's runs.
+    // Starts the app as `options` say (see appOptions), in a config folder
+    // of the case's own unless they name one; kept like launchApp's runs.
     ChildProcess& startApp(const ChildProcess::Options& options);
 
     // The broker every case gets; a case may ask for another kind.
     virtual MqttBroker::Kind brokerKind() const { return MqttBroker::Kind::mosquitto; }
-    // What the app is given as --push-broker: that broker, unless a case puts
-    // something in front of it.
-    virtual std::string pushBrokerURL() { return broker_->url(); }
+    // What the app is given as --push-broker: that broker, unless a case
+    // gives it brokers of its own (a cluster's nodes).
+    virtual std::string pushBroker() const { return broker_->url(); }
 
     // A case that ends the web process itself says so; any other case whose
     // app saw its web process end fails.
@@ -84,6 +85,9 @@ protected:
 private:
     TempDir dataDir_;
     TempDir brokerDir_{"vantorell-e2e-broker-"};
+    // The config folder of every app of the case that is given none: the app
+    // writes there (its autostart entry), never into the test run's own.
+    TempDir configHome_{"vantorell-e2e-config-"};
     std::unique_ptr<DemoService> service_;
     std::unique_ptr<MqttBroker> broker_;
     std::vector<std::unique_ptr<ChildProcess>> apps_;

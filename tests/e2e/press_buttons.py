@@ -13,7 +13,10 @@ A STEP is a button's NAME, or
   wait:NAME   waits for a button NAME without pressing it (for a dialog to be
               up before typing into it);
   now:NAME    presses a button NAME the moment it is there, whether or not it
-              can be pressed yet (a click meant for what was under it)."""
+              can be pressed yet (a click meant for what was under it);
+  switch:NAME=on|off
+              turns the switch (or check box) NAME on or off, as a click on it
+              does, unless it is so already, and waits until it shows so."""
 import sys
 import time
 
@@ -36,6 +39,33 @@ def buttons(node):
         if child is not None:
             found.extend(buttons(child))
     return found
+
+
+# GTK 4.8 gives a GtkSwitch the check box role; later ones, the switch role.
+SWITCH_ROLES = ('check box', 'switch', 'toggle button')
+
+
+def switches(node):
+    found = []
+    try:
+        count = node.get_child_count()
+        if node.get_role_name() in SWITCH_ROLES:
+            found.append(node)
+    except Exception:
+        return found
+    for i in range(count):
+        child = node.get_child_at_index(i)
+        if child is not None:
+            found.extend(switches(child))
+    return found
+
+
+def switched_on(switch):
+    try:
+        states = switch.get_state_set()
+        return states.contains(Atspi.StateType.CHECKED) or states.contains(Atspi.StateType.PRESSED)
+    except Exception:
+        return None
 
 
 def wait_until(shown, wanted, seconds=20):
@@ -76,6 +106,18 @@ def press(name, timeout, really=True, at_once=False):
                 if really:
                     Atspi.Accessible.get_action_iface(button).do_action(0)
                 return True
+        time.sleep(0.2)
+    return False
+
+
+def set_switch(name, on, timeout):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        for switch in switches(Atspi.get_desktop(0)):
+            if named(switch, name) and usable(switch):
+                if switched_on(switch) != on:
+                    Atspi.Accessible.get_action_iface(switch).do_action(0)
+                return wait_until(lambda: switched_on(switch) == on, 'shown', 10)
         time.sleep(0.2)
     return False
 
@@ -127,6 +169,11 @@ def step(name):
         return None if Atspi.generate_mouse_event(x, y, 'b1c') else f'could not click at {x},{y}'
     if name.startswith('now:'):
         return None if press(name[4:], 20, at_once=True) else f'no button {name[4:]!r}'
+    if name.startswith('switch:'):
+        label, _, position = name[len('switch:'):].rpartition('=')
+        if position not in ('on', 'off'):
+            return f'{name!r}: a switch is turned on or off'
+        return None if set_switch(label, position == 'on', 20) else f'no switch {label!r} that turned {position}'
     if name.startswith('wait:'):
         return None if press(name[5:], 20, really=False) else f'no button {name[5:]!r}'
     return None if press(name, 20) else f'no button {name!r}'

@@ -53,7 +53,7 @@ protected:
         relay_.reset();
     }
     // The app reaches the broker through the relay only.
-    std::string pushBrokerURL() override { return relay_->mqttURL(); }
+    std::string pushBroker() const override { return relay_->mqttURL(); }
 
     std::string deviceTopic() {
         std::ifstream tokenFile(dataDir() / "push-token");

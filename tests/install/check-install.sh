@@ -17,7 +17,14 @@ while read -r file; do
   [ -f "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done < <(grep -v '^#' "$(dirname "${BASH_SOURCE[0]}")/installed-files")
 
-desktop-file-validate "$prefix/share/applications/kr.vantorell.App.desktop"
+desktop-file-validate "$prefix/share/applications/kr.vantorell.App.desktop" \
+  "$prefix/share/applications/kr.vantorell.App.Push.desktop"
+# The bus starts the programs where they were installed.
+for service in kr.vantorell.App:vantorell-app kr.vantorell.App.Push:vantorell-push-agent; do
+  exec_line="$(grep '^Exec=' "$prefix/share/dbus-1/services/${service%%:*}.service")"
+  [ "$exec_line" = "Exec=$prefix/bin/${service##*:} --gapplication-service" ] ||
+    { echo "${service%%:*}.service: $exec_line"; exit 1; }
+done
 appstreamcli validate --no-net --explain "$prefix/share/metainfo/kr.vantorell.App.metainfo.xml"
 
 # From an empty folder, with the build tree out of reach of its name.

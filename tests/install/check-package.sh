@@ -38,6 +38,10 @@ fi
 
 root="$scratch/root"
 dpkg-deb --extract "$deb" "$root"
+# The bus starts the programs where the package puts them, not where the build would have.
+grep -qx "Exec=/usr/bin/vantorell-push-agent --gapplication-service" \
+  "$root/usr/share/dbus-1/services/kr.vantorell.App.Push.service" ||
+  { echo "the agent's service file:"; cat "$root/usr/share/dbus-1/services/kr.vantorell.App.Push.service"; exit 1; }
 out="$(cd "$root" && ASAN_OPTIONS=detect_leaks=0 ./usr/bin/vantorell-app --version)"
 [ "$out" = "vantorell-app $version" ] || { echo "packaged --version printed: $out"; exit 1; }
 echo "package $(basename "$deb") checks out; Depends: $depends"

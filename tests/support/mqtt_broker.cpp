@@ -2,10 +2,10 @@
 
 #include <chrono>
 #include <fstream>
-#include <system_error>
 #include <thread>
 
 #include "support/loopback_port.h"
+#include "support/rabbitmq_node.h"
 
 namespace test_support {
 namespace {
@@ -13,13 +13,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* kMosquitto = "/usr/sbin/mosquitto";
-constexpr const char* kMosquittoPub = "/usr/bin/mosquitto_pub";
-// The server script itself: the one in /usr/sbin insists on its own user.
-constexpr const char* kRabbitmqServer = "/usr/lib/rabbitmq/bin/rabbitmq-server";
-constexpr const char* kPortMapper = "/usr/bin/epmd";
 constexpr auto kStartTimeout = 10s;
-// An Erlang node boots in seconds, in tens of them on a busy sanitizer run.
-constexpr auto kRabbitmqStartTimeout = 90s;
 
 }  // namespace
 
@@ -81,8 +75,7 @@ bool MqttBroker::launchMosquitto(std::string& error) {
     return true;
 }
 
-// A node of its own: its own name, data, cookie and port mapper, every
-// listener on loopback, anonymous MQTT as the app speaks it.
+// A node of its own: its own name, data, cookie and port mapper.
 bool MqttBroker::launchRabbitmq(std::string& error) {
     if (!portMapper_) {
         amqpPort_ = freeLoopbackPort();
@@ -92,51 +85,18 @@ bool MqttBroker::launchRabbitmq(std::string& error) {
             error = "no free loopback port";
             return false;
         }
-        // In the foreground, so that it ends with the test (as a daemon it would outlive it).
-        portMapper_ = ChildProcess::start(
-            {{kPortMapper, "-address", "127.0.0.1", "-port", std::to_string(portMapperPort_)}, {}, {}}, error);
+        portMapper_ = startPortMapper(portMapperPort_, error);
         if (!portMapper_) return false;
     }
-    std::error_code ignored;
-    std::filesystem::create_directories(dir_ / "home", ignored);
-    {
-        std::ofstream config(dir_ / "rabbitmq.conf");
-        config << "listeners.tcp.1 = 127.0.0.1:" << amqpPort_ << "\n"
-               << "mqtt.listeners.tcp.1 = 127.0.0.1:" << port_ << "\n"
-               << "mqtt.allow_anonymous = true\n";
-        std::ofstream plugins(dir_ / "enabled_plugins");
-        plugins << "[rabbitmq_mqtt].\n";
-        if (!config || !plugins) {
-            error = "cannot write the RabbitMQ configuration in " + dir_.string();
-            return false;
-        }
-    }
-    const std::string mqttPort = std::to_string(port_);
-    ChildProcess::Options options{
-        {kRabbitmqServer},
-        {{"HOME", (dir_ / "home").string()},
-         {"RABBITMQ_NODENAME", "vantorell-e2e-" + mqttPort + "@localhost"},
-         {"RABBITMQ_CONFIG_FILE", (dir_ / "rabbitmq.conf").string()},
-         {"RABBITMQ_ENABLED_PLUGINS_FILE", (dir_ / "enabled_plugins").string()},
-         {"RABBITMQ_MNESIA_BASE", (dir_ / "mnesia").string()},
-         {"RABBITMQ_LOG_BASE", (dir_ / "log").string()},
-         {"RABBITMQ_LOGS", "-"},
-         {"RABBITMQ_NODE_IP_ADDRESS", "127.0.0.1"},
-         {"RABBITMQ_DIST_PORT", std::to_string(distributionPort_)},
-         {"RABBITMQ_SERVER_ADDITIONAL_ERL_ARGS", "-kernel inet_dist_use_interface {127,0,0,1}"},
-         {"ERL_EPMD_ADDRESS", "127.0.0.1"},
-         {"ERL_EPMD_PORT", std::to_string(portMapperPort_)}},
-        {}};
-    auto process = ChildProcess::start(options, error);
-    if (!process) return false;
-    const auto running = process->waitForLine(
-        Stream::out, [](std::string_view line) { return line.find("Server startup complete") != line.npos; },
-        kRabbitmqStartTimeout);
-    if (!running) {
-        process->stop();
-        error = "RabbitMQ did not start on port " + mqttPort + ":\n" + process->transcript();
-        return false;
-    }
+    RabbitmqNodeSettings settings;
+    settings.dir = dir_;
+    settings.name = "vantorell-e2e-" + std::to_string(port_) + "@localhost";
+    settings.mqttPort = port_;
+    settings.amqpPort = amqpPort_;
+    settings.distributionPort = distributionPort_;
+    settings.portMapperPort = portMapperPort_;
+    auto process = launchRabbitmqNode(settings, error);
+    if (!process || !waitUntilRabbitmqNodeIsUp(*process, settings, error)) return false;
     process_ = std::move(process);
     return true;
 }
@@ -158,18 +118,7 @@ bool MqttBroker::restart(std::string& error) {
 }
 
 bool MqttBroker::publish(const std::string& topic, const std::string& payload, std::string& error) const {
-    auto process = ChildProcess::start(
-        {{kMosquittoPub, "-h", "127.0.0.1", "-p", std::to_string(port_), "-q", "1", "-t", topic, "-m", payload},
-         {},
-         {}},
-        error);
-    if (!process) return false;
-    const auto status = process->waitForExit(kStartTimeout);
-    if (!status || !status->exited || status->code != 0) {
-        error = "mosquitto_pub failed:\n" + process->transcript();
-        return false;
-    }
-    return true;
+    return publishWithMosquittoPub(port_, topic, payload, error);
 }
 
 }  // namespace test_support

@@ -1,6 +1,7 @@
 #include "support/private_session_bus.h"
 
 #include <fstream>
+#include <thread>
 
 namespace test_support {
 namespace {
@@ -13,13 +14,25 @@ constexpr auto kCallTimeout = 10s;
 
 }  // namespace
 
-std::unique_ptr<PrivateSessionBus> PrivateSessionBus::start(std::string& error) {
+std::unique_ptr<PrivateSessionBus> PrivateSessionBus::start(std::string& error) { return start(error, false); }
+
+std::unique_ptr<PrivateSessionBus> PrivateSessionBus::startWithServices(std::string& error) {
+    return start(error, true);
+}
+
+std::unique_ptr<PrivateSessionBus> PrivateSessionBus::start(std::string& error, bool withServices) {
     std::unique_ptr<PrivateSessionBus> bus(new PrivateSessionBus);
     const auto config = bus->dir_.path() / "bus.conf";
+    std::string services;
+    if (withServices) {
+        bus->serviceDir_ = bus->dir_.path() / "services";
+        std::filesystem::create_directory(bus->serviceDir_);
+        services = "  <servicedir>" + bus->serviceDir_.string() + "</servicedir>\n";
+    }
     // The session bus's own policy, without its service directories.
     std::ofstream(config) << "<busconfig>\n"
                           << "  <type>session</type>\n"
-                          << "  <listen>unix:dir=" << bus->dir_.path().string() << "</listen>\n"
+                          << services << "  <listen>unix:dir=" << bus->dir_.path().string() << "</listen>\n"
                           << "  <auth>EXTERNAL</auth>\n"
                           << "  <policy context=\"default\">\n"
                           << "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
@@ -65,6 +78,19 @@ bool PrivateSessionBus::waitForOwner(const std::string& name, ChildProcess& star
                                  ignored);
         if (owned && owned->find("true") != std::string::npos) return true;
         if (starter.waitForExit(100ms)) return false;
+    }
+    return false;
+}
+
+bool PrivateSessionBus::waitForNoOwner(const std::string& name, std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::string ignored;
+        const auto owned = gdbus({"call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                                  "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", name},
+                                 ignored);
+        if (owned && owned->find("false") != std::string::npos) return true;
+        std::this_thread::sleep_for(100ms);
     }
     return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,10 @@ namespace test_support {
 class PrivateSessionBus {
 public:
     static std::unique_ptr<PrivateSessionBus> start(std::string& error);
+    // The same, but the bus starts the services described in serviceDir()
+    // (D-Bus service files the case writes there, read when a name is asked for).
+    static std::unique_ptr<PrivateSessionBus> startWithServices(std::string& error);
+    const std::filesystem::path& serviceDir() const { return serviceDir_; }
     ~PrivateSessionBus();
 
     const std::string& address() const { return address_; }
@@ -28,13 +33,17 @@ public:
     std::optional<std::string> gdbus(std::vector<std::string> arguments, std::string& error) const;
     // True once `name` has an owner, within timeout, or false as soon as `starter` ends.
     bool waitForOwner(const std::string& name, ChildProcess& starter, std::chrono::milliseconds timeout) const;
+    // True once nobody owns `name`, within timeout.
+    bool waitForNoOwner(const std::string& name, std::chrono::milliseconds timeout) const;
 
 private:
     PrivateSessionBus() = default;
+    static std::unique_ptr<PrivateSessionBus> start(std::string& error, bool withServices);
 
     TempDir dir_{"vantorell-e2e-bus-"};
     std::unique_ptr<ChildProcess> daemon_;
     std::string address_;
+    std::filesystem::path serviceDir_;
 };
 
 }  // namespace test_support

@@ -1,11 +1,12 @@
 // The permission question and Preferences, in process on the test display:
 // each answer reaches its caller once, and what the member picks in
-// Preferences is what the defaults keep.
+// Preferences (a remembered answer, "Run in background") is what the
+// defaults keep.
 #include <adwaita.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/context.h"
 #include "platform/linux/base/gobject_ptr.h"
 #include "platform/linux/base/key_file_user_defaults.h"
+#include "platform/linux/desktop/background_running.h"
 #include "platform/linux/ui/permission_preferences.h"
 #include "platform/linux/ui/permission_question.h"
 #include "platform/linux/ui/web_permissions.h"
@@ -57,6 +59,8 @@ bool isMessageDialog(GtkWidget* widget) { return ADW_IS_MESSAGE_DIALOG(widget); 
 bool isPreferencesWindow(GtkWidget* widget) { return ADW_IS_PREFERENCES_WINDOW(widget); }
 bool isComboRow(GtkWidget* widget) { return ADW_IS_COMBO_ROW(widget); }
 bool isButton(GtkWidget* widget) { return GTK_IS_BUTTON(widget); }
+bool isSwitch(GtkWidget* widget) { return GTK_IS_SWITCH(widget); }
+bool isActionRow(GtkWidget* widget) { return ADW_IS_ACTION_ROW(widget) && !ADW_IS_COMBO_ROW(widget); }
 
 // Presses the dialog's button with this label, as a click does.
 bool press(AdwMessageDialog* dialog, const char* label) {
@@ -108,10 +112,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
     }
-    void TearDown() override {
-        std::remove(defaultsPath().c_str());
-        std::remove(dir_.c_str());
-    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
     std::string defaultsPath() const { return dir_ + "/defaults.ini"; }
 
     std::string dir_;
@@ -208,10 +209,75 @@ TEST_F(PermissionWidgetsTest, PreferencesShowAndChangeEachRememberedAnswer) {
     EXPECT_EQ(reread.stringForKey("permission-clipboard"), "deny");
     EXPECT_EQ(reread.stringForKey("permission-microphone"), std::nullopt);
 
+    // Without the setting's object, no switch for it.
+    std::vector<GtkSwitch*> switches;
+    collect(GTK_WIDGET(windows.front()), isSwitch, switches);
+    EXPECT_TRUE(switches.empty());
+
     // A second activation brings the same window forward.
     showPreferences(app.get());
     EXPECT_EQ(shownWindows<AdwPreferencesWindow>(isPreferencesWindow).size(), 1u);
     EXPECT_TRUE(log_.lines.empty()) << log_.lines.front();
+}
+
+TEST_F(PermissionWidgetsTest, PreferencesSwitchRunningInTheBackgroundOffAndOn) {
+    linuxrt::KeyFileUserDefaults defaults(defaultsPath(), log_);
+    const platform::Settings settings{"https://m.vantorell.kr/", ".vantorell.kr", "", ""};
+    auto app = GObjectPtr<GtkApplication>::adopt(
+        gtk_application_new("kr.vantorell.PermissionWidgetsTest", G_APPLICATION_NON_UNIQUE));
+    linuxrt::WebPermissions permissions(app.get(), defaults, settings, log_);
+    const std::string autostart = dir_ + "/autostart";
+    const std::string entry = autostart + "/kr.vantorell.PermissionWidgetsTest.desktop";
+    // No session bus, so no portal: the app's own entry follows the setting.
+    linuxrt::BackgroundRunning background(defaults, log_, {"kr.vantorell.PermissionWidgetsTest", "Vantorell", "icon"},
+                                          {"/usr/bin/vantorell-app", "--background"}, nullptr, autostart);
+    const auto settleBackground = [&background] {
+        const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+        while (!background.settled() && g_get_monotonic_time() < deadline) {
+            if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(10 * 1000);
+        }
+        return background.settled();
+    };
+    ASSERT_TRUE(settleBackground());
+    ASSERT_TRUE(std::filesystem::exists(entry));
+    linuxrt::PermissionPreferences preferences(app.get(), permissions, &background);
+
+    showPreferences(app.get());
+    const auto windows = shownWindows<AdwPreferencesWindow>(isPreferencesWindow);
+    ASSERT_EQ(windows.size(), 1u);
+    std::vector<AdwActionRow*> rows;
+    collect(GTK_WIDGET(windows.front()), isActionRow, rows);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_STREQ(adw_preferences_row_get_title(ADW_PREFERENCES_ROW(rows[0])), "Run in background");
+    EXPECT_STREQ(adw_action_row_get_subtitle(rows[0]), "Keep receiving notifications after the window is closed");
+    std::vector<GtkSwitch*> switches;
+    collect(GTK_WIDGET(rows[0]), isSwitch, switches);
+    ASSERT_EQ(switches.size(), 1u);
+    EXPECT_EQ(adw_action_row_get_activatable_widget(rows[0]), GTK_WIDGET(switches[0]));
+    EXPECT_TRUE(gtk_switch_get_active(switches[0]));
+
+    // Off: the setting, kept, and no entry at once.
+    gtk_switch_set_active(switches[0], FALSE);
+    EXPECT_FALSE(background.wanted());
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    EXPECT_EQ(linuxrt::KeyFileUserDefaults(defaultsPath(), log_).stringForKey("RunInBackground"), "false");
+    // On again (the e2e case switches it through the accessibility tree, as a person does).
+    gtk_switch_set_active(switches[0], TRUE);
+    EXPECT_TRUE(background.wanted());
+    ASSERT_TRUE(settleBackground());
+    EXPECT_TRUE(std::filesystem::exists(entry));
+
+    // Changed elsewhere, the switch shows it.
+    background.setWanted(false);
+    EXPECT_FALSE(gtk_switch_get_active(switches[0]));
+
+    // Closed, the window hears no more of it.
+    gtk_window_destroy(GTK_WINDOW(windows.front()));
+    settle();
+    background.setWanted(true);
+    ASSERT_TRUE(settleBackground());
+    EXPECT_TRUE(shownWindows<AdwPreferencesWindow>(isPreferencesWindow).empty());
+    for (const auto& line : log_.lines) EXPECT_TRUE(line.starts_with("autostart: the app ")) << line;
 }
 
 }  // namespace

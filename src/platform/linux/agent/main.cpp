@@ -24,6 +24,10 @@ int main(int argc, char** argv) {
     linuxrt::PushAgentOptions options;
     options.applicationId = "kr.vantorell.App";
     options.pushBroker = build_settings::kPushBroker;
+    // The window hands its brokers over here rather than on the command line,
+    // which every user can read; nothing the agent starts inherits them.
+    if (const char* brokers = g_getenv("VANTORELL_PUSH_BROKER"); brokers && *brokers) options.pushBroker = brokers;
+    g_unsetenv("VANTORELL_PUSH_BROKER");
 
     // What follows "--" is the window's command, never read as the agent's options.
     std::vector<char*> own(argv, argv + argc);

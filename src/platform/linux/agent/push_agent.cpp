@@ -96,7 +96,12 @@ std::vector<std::string> appBesideAgent() {
 int runPushAgent(const PushAgentOptions& options) {
     StdoutLog log;
     const DataDirectories dirs = DataDirectories::forRun(options.dataDir);
-    if (const auto failure = dirs.create(log)) {
+    // What the data dir's modes say was said by the window that started the
+    // agent, or is said by the next one; once is enough.
+    struct Unsaid final : platform::Log {
+        void writeLine(std::string_view) override {}
+    } unsaid;
+    if (const auto failure = dirs.create(unsaid)) {
         std::fprintf(stderr, "vantorell-push-agent: %s\n", failure->c_str());
         return 1;
     }

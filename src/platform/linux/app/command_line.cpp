@@ -63,6 +63,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const Ru
         gchar* retryAfter = nullptr;
         gboolean softwareRendering = FALSE;
         gboolean lean = FALSE;
+        gboolean background = FALSE;
+        gboolean service = FALSE;
         gboolean help = FALSE;
         gboolean version = FALSE;
         ~Values() {
@@ -99,6 +101,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const Ru
          "Use as little memory as possible, for small machines (pages drawn without the GPU, smaller caches: "
          "scrolling is less smooth and going back a page loads it again)",
          nullptr},
+        {"background", 0, 0, G_OPTION_ARG_NONE, &values.background,
+         "Start in the background, without a window, to receive push notifications (as at login)", nullptr},
+        // The desktop starting the app over D-Bus (its entry is D-Bus
+        // activatable); the window comes when the desktop asks for it.
+        {"gapplication-service", 0, G_OPTION_FLAG_HIDDEN, G_OPTION_ARG_NONE, &values.service,
+         "Started by the session bus", nullptr},
         {"version", 0, 0, G_OPTION_ARG_NONE, &values.version, "Print the version and quit", nullptr},
         {"help", 'h', 0, G_OPTION_ARG_NONE, &values.help, "Show this help and quit", nullptr},
         {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
@@ -178,6 +186,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const Ru
     }
     result.options.softwareRendering = values.softwareRendering;
     result.options.lean = values.lean;
+    result.options.background = values.background;
+    result.options.startedByBus = values.service;
     // Whether it may open is the app's rule for links from outside, once it runs.
     if (argc == 2) result.options.link = argvp[1];
     return result;

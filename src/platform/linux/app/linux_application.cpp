@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/application_main.h"
 #include "platform/linux/app/agent_command.h"
+#include "platform/linux/app/background_running_setup.h"
 #include "platform/linux/base/data_directories.h"
 #include "platform/linux/base/file_modes.h"
 #include "platform/linux/base/gettext_string_table.h"
@@ -56,8 +58,6 @@
 namespace linuxrt {
 namespace {
 
-constexpr const char* kRunInBackgroundKey = "RunInBackground";
-
 // Beside the engine's own cookie store.
 std::string sessionCookiesFile(const DataDirectories& dirs) {
     const auto slash = dirs.cookiesFile.rfind('/');
@@ -68,9 +68,9 @@ std::string sessionCookiesFile(const DataDirectories& dirs) {
 // The device as the system reaches it, for one run. Members are built in
 // this order and torn down in reverse, so each outlives whatever uses it.
 struct Services {
-    Services(GtkApplication* app, const std::string& desktopId, const DataDirectories& dirs, const RunOptions& options)
+    Services(GtkApplication* app, const AppIdentity& identity, const DataDirectories& dirs, const RunOptions& options)
         : badge(GObjectPtr<GDBusConnection>::retain(g_application_get_dbus_connection(G_APPLICATION(app))),
-                desktopId + ".desktop"),
+                identity.applicationId + ".desktop"),
           application(mainQueue, badge),
           notificationAuthorization(mainQueue),
           fileModes(dirs.privateFolders, FileModes::processUmask()),
@@ -90,15 +90,17 @@ struct Services {
           fileManager(dirs.documentsDir, dirs.temporaryDir, fileModes),
           // A request the app downloads for a page goes with the page's cookies.
           httpClient(mainQueue, dirs.temporaryDir + "/downloads", fileModes, &sessionCookies),
-          pushClient(
-              log, dirs.root,
-              PushAgentClient::Agent{
-                  pushAgentApplicationId(instanceApplicationId(desktopId, options.dataDir)),
-                  objectPathForApplicationId(pushAgentApplicationId(instanceApplicationId(desktopId, options.dataDir))),
-                  agentCommand(options, programDirectory())}),
+          pushClient(log, dirs.root,
+                     PushAgentClient::Agent{
+                         pushAgentApplicationId(instanceApplicationId(identity.applicationId, options.dataDir)),
+                         objectPathForApplicationId(
+                             pushAgentApplicationId(instanceApplicationId(identity.applicationId, options.dataDir))),
+                         agentCommand(options, programDirectory()),
+                         {{kPushBrokerVariable, options.pushBroker}}}),
           viewFactory(log, LoadErrorSettings{stringTable, log, options.firstRetryDelay}),
           webPermissions(app, userDefaults, settings, log),
-          permissionPreferences(app, webPermissions),
+          backgroundRunning(makeBackgroundRunning(G_APPLICATION(app), identity, options, userDefaults, log)),
+          permissionPreferences(app, webPermissions, backgroundRunning.get()),
           context{application,
                   notificationAuthorization,
                   notificationCenter,
@@ -156,6 +158,7 @@ struct Services {
     PushAgentClient pushClient;
     GtkViewFactory viewFactory;
     WebPermissions webPermissions;
+    std::unique_ptr<BackgroundRunning> backgroundRunning;
     PermissionPreferences permissionPreferences;
     platform::Context context;
 };
@@ -169,12 +172,19 @@ public:
           makeDelegate_(makeDelegate),
           manifest_(manifest),
           dirs_(std::move(dirs)),
-          // A screenshot run is a one-off beside whatever else runs.
-          app_(GObjectPtr<GtkApplication>::adopt(
-              gtk_application_new(instanceApplicationId(identity.applicationId, options.dataDir).c_str(),
-                                  options.screenshotPath ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS))),
+          app_(GObjectPtr<GtkApplication>::adopt(gtk_application_new(
+              instanceApplicationId(identity.applicationId, options.dataDir).c_str(), applicationFlags(options)))),
           links_(G_APPLICATION(app_.get())) {
         activate_ = connectSignal<void(GApplication*)>(app_.get(), "activate", [this](GApplication*) { activate(); });
+        // A desktop that starts the app over D-Bus hands it links this way.
+        open_ = connectSignal<void(GApplication*, GFile**, gint, gchar*)>(
+            app_.get(), "open", [this](GApplication*, GFile** files, gint count, gchar*) {
+                for (gint i = 0; i < count; ++i) {
+                    GCharPtr uri(g_file_get_uri(files[i]));
+                    if (uri) links_.receive(uri.get());
+                }
+                activate();
+            });
     }
 
     int run(const char* programName) {
@@ -229,6 +239,13 @@ public:
     }
 
 private:
+    static GApplicationFlags applicationFlags(const RunOptions& options) {
+        // A screenshot run is a one-off beside whatever else runs.
+        if (options.screenshotPath) return G_APPLICATION_NON_UNIQUE;
+        const int flags = G_APPLICATION_HANDLES_OPEN | (options.startedByBus ? G_APPLICATION_IS_SERVICE : 0);
+        return static_cast<GApplicationFlags>(flags);
+    }
+
     // A stop asked of the process is a quit: nothing of the app stays behind.
     static gboolean quitOnSignal(gpointer self) {
         auto* runtime = static_cast<Runtime*>(self);
@@ -237,8 +254,10 @@ private:
         return G_SOURCE_CONTINUE;
     }
 
+    // What the member chose and the desktop let the app do; a run without
+    // the setting (a screenshot) has no agent to keep.
     bool keepsRunningInBackground() const {
-        return services_->userDefaults.stringForKey(kRunInBackgroundKey).value_or("true") != "false";
+        return services_->backgroundRunning && services_->backgroundRunning->runsInBackground();
     }
 
     void activate() {
@@ -249,7 +268,7 @@ private:
         // The error views are libadwaita's; its style sheet comes with it.
         adw_init();
         applyLeanEngineChoices(options_.engineChoices());
-        services_ = std::make_unique<Services>(app_.get(), identity_.applicationId, dirs_, options_);
+        services_ = std::make_unique<Services>(app_.get(), identity_, dirs_, options_);
         // A screenshot run is a one-off: it leaves no agent behind.
         if (!options_.screenshotPath) {
             services_->application.setRemoteNotificationStarter(
@@ -339,6 +358,7 @@ private:
     GObjectPtr<GtkApplication> app_;
     LinkHandOver links_;
     SignalConnection activate_;
+    SignalConnection open_;
     std::optional<int> exitCode_;
     // The member quit the app (Ctrl+Q), or the process was asked to stop,
     // rather than closed its window.
@@ -349,6 +369,18 @@ private:
     std::unique_ptr<WindowScreenshot> screenshot_;
     std::unique_ptr<BrowsingShortcuts> shortcuts_;
 };
+
+// At login: only the push agent, which opens the window when a notification
+// is clicked; nothing of the toolkit or the engine starts.
+int startInBackground(const RunOptions& options) {
+    std::string error;
+    if (!startProgram(agentCommand(options, programDirectory()), {{kPushBrokerVariable, options.pushBroker}}, error)) {
+        std::fprintf(stderr, "vantorell-app: cannot start in the background: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("vantorell-app: running in the background; notifications open the window\n");
+    return 0;
+}
 
 }  // namespace
 
@@ -364,6 +396,7 @@ int runApplication(const AppIdentity& identity, const RunOptions& options,
     // toolkit or the engine starts, since it decides how they draw.
     RunOptions runOptions = options;
     if (!runOptions.lean) runOptions.lean = KeyFileUserDefaults::storedBool(dirs.defaultsFile, kLeanModeKey);
+    if (runOptions.background) return startInBackground(runOptions);
     applyRenderingChoice(runOptions.engineChoices());
     Runtime runtime(identity, runOptions, makeDelegate, manifest, std::move(dirs));
     return runtime.run(g_get_prgname() ? g_get_prgname() : "vantorell-app");

@@ -28,6 +28,10 @@ struct RunOptions {
     // Lean mode, for small machines: the engine keeps as little memory as it
     // can (see applyRenderingChoice and applyLeanEngineChoices).
     bool lean = false;
+    // Only the push agent, as at login: no window.
+    bool background = false;
+    // Started by D-Bus activation: the window comes when the desktop asks.
+    bool startedByBus = false;
 
     EngineChoices engineChoices() const { return {softwareRendering, lean}; }
 };

@@ -28,23 +28,11 @@ struct PushAgentClient::State {
     }
 
     void spawn() {
-        std::vector<const char*> argv;
-        for (const auto& part : agent.command) argv.push_back(part.c_str());
-        argv.push_back(nullptr);
-        GErrorOut error;
+        std::string error;
         // The agent inherits the window's output: its lines go where the window's go.
-        process = GObjectPtr<GSubprocess>::adopt(g_subprocess_newv(argv.data(), G_SUBPROCESS_FLAGS_NONE, error.out()));
+        process = startProgram(agent.command, agent.environment, error);
         spawnedAt = g_get_monotonic_time();
-        if (!process) {
-            log.write(std::string("push: cannot start the push agent: ") + error.message());
-            return;
-        }
-        // Reaped whenever it ends; one that finds another agent running ends at once.
-        g_subprocess_wait_async(process.get(), nullptr, &State::reaped, nullptr);
-    }
-
-    static void reaped(GObject* source, GAsyncResult* result, gpointer) {
-        g_subprocess_wait_finish(G_SUBPROCESS(source), result, nullptr);
+        if (!process) log.write("push: cannot start the push agent: " + error);
     }
 
     void call(const std::string& topic, Completion completion) {
@@ -147,6 +135,32 @@ void PushAgentClient::subscribeToTopic(const std::string& topic, Completion comp
     } else {
         state.waiting.emplace_back(topic, std::move(completion));
     }
+}
+
+GObjectPtr<GSubprocess> startProgram(const std::vector<std::string>& command,
+                                     const std::vector<std::pair<std::string, std::string>>& environment,
+                                     std::string& error) {
+    std::vector<const char*> argv;
+    for (const auto& part : command) argv.push_back(part.c_str());
+    argv.push_back(nullptr);
+    auto launcher = GObjectPtr<GSubprocessLauncher>::adopt(g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE));
+    for (const auto& [name, value] : environment) {
+        g_subprocess_launcher_setenv(launcher.get(), name.c_str(), value.c_str(), TRUE);
+    }
+    GErrorOut failure;
+    auto process =
+        GObjectPtr<GSubprocess>::adopt(g_subprocess_launcher_spawnv(launcher.get(), argv.data(), failure.out()));
+    if (!process) {
+        error = failure.message();
+        return process;
+    }
+    g_subprocess_wait_async(
+        process.get(), nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer) {
+            g_subprocess_wait_finish(G_SUBPROCESS(source), result, nullptr);
+        },
+        nullptr);
+    return process;
 }
 
 std::string objectPathForApplicationId(const std::string& applicationId) {

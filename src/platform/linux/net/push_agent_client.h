@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/linux/base/gobject_ptr.h"
@@ -24,8 +25,11 @@ public:
         // Its bus name and the object path of its interface.
         std::string busName;
         std::string objectPath;
-        // How to start it (the window's own options after "--").
+        // How to start it (the window's own options after "--"), and what
+        // it gets in its environment (its brokers: not for the command line,
+        // which every user of the machine can read).
         std::vector<std::string> command;
+        std::vector<std::pair<std::string, std::string>> environment;
     };
 
     PushAgentClient(platform::Log& log, const std::string& stateDir, Agent agent);
@@ -51,6 +55,13 @@ private:
     std::shared_ptr<State> state_;
     std::string token_;
 };
+
+// Starts `command` with these variables added to this process's environment,
+// its output this process's; reaped whenever it ends. Empty when it could
+// not start, with the reason in `error`.
+GObjectPtr<GSubprocess> startProgram(const std::vector<std::string>& command,
+                                     const std::vector<std::pair<std::string, std::string>>& environment,
+                                     std::string& error);
 
 // The object path GApplication exports an application id's interfaces at.
 std::string objectPathForApplicationId(const std::string& applicationId);

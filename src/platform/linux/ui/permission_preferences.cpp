@@ -33,9 +33,11 @@ guint choiceIndex(PermissionAnswer answer) {
 
 }  // namespace
 
-PermissionPreferences::PermissionPreferences(GtkApplication* application, WebPermissions& permissions)
+PermissionPreferences::PermissionPreferences(GtkApplication* application, WebPermissions& permissions,
+                                             BackgroundRunning* background)
     : application_(application),
       permissions_(permissions),
+      background_(background),
       action_(GObjectPtr<GSimpleAction>::adopt(g_simple_action_new(kAction, nullptr))) {
     g_signal_connect(action_.get(), "activate", G_CALLBACK(&PermissionPreferences::activated), this);
     g_action_map_add_action(G_ACTION_MAP(application_), G_ACTION(action_.get()));
@@ -50,6 +52,7 @@ PermissionPreferences::~PermissionPreferences() {
     g_signal_handlers_disconnect_by_data(action_.get(), this);
     windowDestroyed_.disconnect();
     rowChanges_.clear();
+    backgroundGroup_.reset();
     if (auto window = window_.lock()) gtk_window_destroy(GTK_WINDOW(window.get()));
 }
 
@@ -76,6 +79,10 @@ void PermissionPreferences::present() {
     gtk_window_set_default_size(GTK_WINDOW(window), 400, 420);
 
     GtkWidget* page = adw_preferences_page_new();
+    if (background_) {
+        backgroundGroup_ = std::make_unique<BackgroundPreferencesGroup>(*background_);
+        adw_preferences_page_add(ADW_PREFERENCES_PAGE(page), ADW_PREFERENCES_GROUP(backgroundGroup_->widget()));
+    }
     GtkWidget* group = adw_preferences_group_new();
     adw_preferences_group_set_title(ADW_PREFERENCES_GROUP(group), _("Permissions"));
     adw_preferences_group_set_description(ADW_PREFERENCES_GROUP(group),
@@ -96,7 +103,10 @@ void PermissionPreferences::present() {
     }
     adw_preferences_page_add(ADW_PREFERENCES_PAGE(page), ADW_PREFERENCES_GROUP(group));
     adw_preferences_window_add(ADW_PREFERENCES_WINDOW(window), ADW_PREFERENCES_PAGE(page));
-    windowDestroyed_ = connectSignal<void(GtkWidget*)>(window, "destroy", [this](GtkWidget*) { rowChanges_.clear(); });
+    windowDestroyed_ = connectSignal<void(GtkWidget*)>(window, "destroy", [this](GtkWidget*) {
+        rowChanges_.clear();
+        backgroundGroup_.reset();
+    });
     gtk_window_present(GTK_WINDOW(window));
 }
 

@@ -1,0 +1,27 @@
+#include "platform/linux/app/background_running_setup.h"
+
+#include "platform/linux/app/agent_command.h"
+#include "platform/linux/base/gobject_ptr.h"
+#include "platform/linux/base/instance_application_id.h"
+
+namespace linuxrt {
+
+std::unique_ptr<BackgroundRunning> makeBackgroundRunning(GApplication* app, const AppIdentity& identity,
+                                                         const RunOptions& options, platform::UserDefaults& defaults,
+                                                         platform::Log& log) {
+    if (options.screenshotPath) return nullptr;
+    bool passwordLeftOut = false;
+    auto command = loginCommand(options, programDirectory(), passwordLeftOut);
+    if (passwordLeftOut) {
+        log.write(
+            "background: the push brokers of this run hold a password, which the login entry leaves out; "
+            "at login the app uses the built-in ones");
+    }
+    AutostartIdentity autostart{instanceApplicationId(identity.applicationId, options.dataDir), identity.title,
+                                identity.applicationId};
+    return std::make_unique<BackgroundRunning>(
+        defaults, log, std::move(autostart), std::move(command),
+        GObjectPtr<GDBusConnection>::retain(g_application_get_dbus_connection(app)));
+}
+
+}  // namespace linuxrt

@@ -1,0 +1,193 @@
+// The app in the background: a closed window leaves the push agent running,
+// whose notifications open the window again on their link; quitting ends it;
+// and a notification that outlived the app starts it through the bus.
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "app_fixture.h"
+#include "support/gtk_notifications_mock.h"
+#include "support/notification_daemon_mock.h"
+#include "support/paths.h"
+#include "support/private_session_bus.h"
+#include "support/secret_services.h"
+
+namespace e2e {
+namespace {
+
+bool connected(std::string_view line) { return line.starts_with("push: connected to "); }
+constexpr const char* kAgentStops = "push: the push agent stops";
+
+std::string message(const std::string& title, const std::string& link = "") {
+    const std::string linkField = link.empty() ? "" : R"(,"link":")" + link + R"(")";
+    return R"({"title":")" + title + R"(","body":"from the background")" + linkField + "}";
+}
+
+// What a window manager's close button does.
+::testing::AssertionResult closeWindow(ChildProcess& app) {
+    std::string error;
+    if (!runToEnd({{VANTORELL_CLOSE_WINDOW_PATH, std::to_string(app.pid())}, {}, {}}, kExitTimeout, error)) {
+        return ::testing::AssertionFailure() << error;
+    }
+    const auto status = app.waitForExit(kExitTimeout);
+    if (!status) return ::testing::AssertionFailure() << "the window's process did not end";
+    if (!status->exited || status->code != 0) return ::testing::AssertionFailure() << status->describe();
+    return ::testing::AssertionSuccess();
+}
+
+class BackgroundTest : public AppTest {
+protected:
+    std::string deviceTopic() {
+        std::ifstream tokenFile(dataDir() / "push-token");
+        std::string token;
+        std::getline(tokenFile, token);
+        EXPECT_FALSE(token.empty()) << "no push token in the data dir";
+        return "devices/" + token;
+    }
+
+    // Publishes a probe each second until `shown` says it arrived: the agent
+    // is connected before the broker has its subscription.
+    ::testing::AssertionResult untilSubscribed(const std::function<bool(std::chrono::milliseconds)>& shown) {
+        const auto deadline = std::chrono::steady_clock::now() + kPageTimeout;
+        std::string error;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (!broker().publish(deviceTopic(), message("Probe"), error))
+                return ::testing::AssertionFailure() << error;
+            if (shown(1s)) return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "no probe was shown";
+    }
+};
+
+TEST_F(BackgroundTest, TheClosedWindowLeavesPushRunningAndANotificationOpensTheWindowOnItsLink) {
+    std::string error;
+    const auto daemon = NotificationDaemonMock::start(error);
+    ASSERT_TRUE(daemon) << error;
+    auto& app = launchApp("/e2e/bridge_probe.html?mark=start");
+    ASSERT_TRUE(app.waitForLine(Stream::out, connected, kPageTimeout)) << app.transcript();
+    ASSERT_TRUE(untilSubscribed([&](auto wait) { return daemon->waitForNotify("\"Probe\"", wait).has_value(); }));
+
+    ASSERT_TRUE(closeWindow(app)) << app.transcript();
+    // The window's process is gone; the agent, which writes to the same output, is not.
+    const std::string link = service().url("/e2e/bridge_probe.html?mark=from-push");
+    ASSERT_TRUE(broker().publish(deviceTopic(), message("Reply", link), error)) << error;
+    const auto notified = daemon->waitForNotify("\"Reply\"", kPageTimeout);
+    ASSERT_TRUE(notified) << app.transcript() << daemon->process().transcript();
+    EXPECT_FALSE(app.waitForLineEqual(Stream::out, kAgentStops, 0ms)) << app.transcript();
+
+    // The daemon numbers its notifications from 1; the probes came first.
+    unsigned id = 0;
+    for (const auto& line : daemon->process().lines(Stream::out)) id += line.find(" Notify ") != std::string::npos;
+    ASSERT_TRUE(daemon->activate(id, error)) << error;
+    EXPECT_TRUE(service().waitForReport(
+        "loaded", [](std::string_view t) { return t == "from-push"; }, kPageTimeout))
+        << app.transcript();
+    EXPECT_TRUE(app.waitForLineEqual(Stream::out, "link : " + link, kPageTimeout)) << app.transcript();
+    daemon->process().stop();
+}
+
+// What ends the agent with the window: the member quitting, or not keeping
+// the app running in the background.
+struct Ending {
+    const char* name;
+    const char* defaults;  // defaults.ini before the start, if any
+    bool byQuitKey;
+};
+
+void PrintTo(const Ending& ending, std::ostream* os) { *os << ending.name; }
+
+class EndingTest : public BackgroundTest, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(EndingTest, EndsThePushAgentWithTheWindow) {
+    if (*GetParam().defaults) std::ofstream(dataDir() / "defaults.ini") << GetParam().defaults;
+    auto& app = launchApp("/e2e/bridge_probe.html?mark=start");
+    ASSERT_TRUE(app.waitForLine(Stream::out, connected, kPageTimeout)) << app.transcript();
+    ASSERT_TRUE(service().waitForReport(
+        "loaded", [](std::string_view t) { return t == "start"; }, kPageTimeout));
+    if (GetParam().byQuitKey) {
+        std::string error;
+        ASSERT_TRUE(runToEnd({{"/usr/bin/xdotool", "key", "ctrl+q"}, {}, {}}, kExitTimeout, error)) << error;
+        const auto status = app.waitForExit(kExitTimeout);
+        ASSERT_TRUE(status && status->exited && status->code == 0) << app.transcript();
+    } else {
+        ASSERT_TRUE(closeWindow(app)) << app.transcript();
+    }
+    EXPECT_TRUE(app.waitForLineEqual(Stream::out, kAgentStops, kExitTimeout)) << app.transcript();
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, EndingTest,
+                         ::testing::Values(Ending{"QuitByKey", "", true},
+                                           Ending{"ClosedWithoutRunningInBackground",
+                                                  "[Defaults]\nRunInBackground=false\n", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BackgroundTest, StartedInTheBackgroundOnlyThePushAgentRuns) {
+    std::string error;
+    const auto daemon = NotificationDaemonMock::start(error);
+    ASSERT_TRUE(daemon) << error;
+    auto& app = launchApp("/e2e/bridge_probe.html?mark=start", {"--background"});
+    const auto status = app.waitForExit(kExitTimeout);
+    ASSERT_TRUE(status && status->exited && status->code == 0) << app.transcript();
+    ASSERT_TRUE(app.waitForLine(Stream::out, connected, kPageTimeout)) << app.transcript();
+    ASSERT_TRUE(untilSubscribed([&](auto wait) { return daemon->waitForNotify("\"Probe\"", wait).has_value(); }))
+        << app.transcript();
+    // No window, so no page.
+    EXPECT_FALSE(service().waitForReport(
+        "loaded", [](std::string_view) { return true; }, 0ms));
+    daemon->process().stop();
+}
+
+// On a desktop that keeps notifications (GNOME Shell's org.gtk.Notifications),
+// a click after the app has quit reaches it by its bus name: the bus starts
+// the agent, which opens the window on the link.
+TEST_F(BackgroundTest, ANotificationClickedAfterAQuitStartsTheAppOnItsLink) {
+    std::string error;
+    const auto bus = PrivateSessionBus::startWithServices(error);
+    ASSERT_TRUE(bus) << error;
+    const auto keyring = GnomeKeyring::start(*bus, error);
+    ASSERT_TRUE(keyring) << error;
+    const auto desktop = GtkNotificationsMock::start(*bus, error);
+    ASSERT_TRUE(desktop) << error;
+    setAppEnvironment("DBUS_SESSION_BUS_ADDRESS", bus->address());
+    // The private bus has no accessibility bus to offer.
+    setAppEnvironment("GTK_A11Y", "none");
+
+    auto& app = launchApp("/e2e/bridge_probe.html?mark=start");
+    ASSERT_TRUE(app.waitForLine(Stream::out, connected, kPageTimeout)) << app.transcript();
+    ASSERT_TRUE(untilSubscribed([&](auto wait) { return desktop->waitForAdd("Probe", wait).has_value(); }))
+        << app.transcript() << desktop->process().transcript();
+    const std::string link = service().url("/e2e/bridge_probe.html?mark=after-quit");
+    ASSERT_TRUE(broker().publish(deviceTopic(), message("Later", link), error)) << error;
+    const auto added = desktop->waitForAdd("Later", kPageTimeout);
+    ASSERT_TRUE(added) << desktop->process().transcript();
+    EXPECT_NE(added->line.find("\"default-action\": \"app.open-push-link\""), std::string::npos) << added->line;
+    app.stop();
+    ASSERT_TRUE(app.waitForLineEqual(Stream::out, kAgentStops, kExitTimeout)) << app.transcript();
+
+    // What an installed service file says, with this case's data dir, broker,
+    // service and environment.
+    const std::string env = "/usr/bin/env DBUS_SESSION_BUS_ADDRESS=" + bus->address() +
+                            " ASAN_OPTIONS=detect_leaks=0 ADW_DISABLE_PORTAL=1 GTK_A11Y=none";
+    const std::string options = " --data-dir " + dataDir().string() + " --push-broker " + broker().url();
+    std::ofstream(bus->serviceDir() / (added->applicationId + ".service"))
+        << "[D-BUS Service]\nName=" << added->applicationId << "\nExec=" << env << " " << paths::kPushAgent << options
+        << " --gapplication-service -- " << paths::kApp << options << " --cookie-domain 127.0.0.1 --base-url '"
+        << service().url("/e2e/bridge_probe.html?mark=started") << "'\n";
+
+    ASSERT_TRUE(desktop->click(added->applicationId, "open-push-link", link, error)) << error;
+    EXPECT_TRUE(service().waitForReport(
+        "loaded", [](std::string_view t) { return t == "after-quit"; }, kPageTimeout));
+
+    // The member quits the window the bus started, and with it the agent.
+    const std::string windowId = added->applicationId.substr(0, added->applicationId.rfind(".Push"));
+    EXPECT_TRUE(bus->gdbus({"call", "--session", "--dest", windowId, "--object-path", applicationObjectPath(windowId),
+                            "--method", "org.gtk.Actions.Activate", "quit", "[]", "{}"},
+                           error))
+        << error;
+    EXPECT_TRUE(bus->waitForNoOwner(added->applicationId, kExitTimeout)) << "the agent stayed";
+    desktop->process().stop();
+}
+
+}  // namespace
+}  // namespace e2e

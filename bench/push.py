@@ -219,10 +219,6 @@ def switches_between(before, after):
     return sum(count - start.get(key[:2], 0) for key, count in after.items())
 
 
-def tree(pid):
-    return descendants(pid)
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--app", required=True)
@@ -270,8 +266,8 @@ def main():
                     raise RuntimeError("the demo service did not start")
                 cmd = [args.app, "--base-url", listening[2][len("listening on "):], "--cookie-domain", "127.0.0.1",
                        "--data-dir", data, "--push-broker", url]
-            subject_log = open(os.path.join(scratch, "subject.err"), "w")
-            subject = Child(cmd, stderr=subject_log)
+            # Its stderr, merged, is read for the lines that say it connected too.
+            subject = Child(cmd, stderr=subprocess.STDOUT)
             children.append(subject)
             if not subject.wait_for(lambda line: line.startswith("push: connected to "), args.timeout):
                 raise RuntimeError(f"{os.path.basename(cmd[0])} did not connect to the broker:\n" +
@@ -289,7 +285,6 @@ def main():
             reference = Child(["mosquitto_sub", "-h", "127.0.0.1", "-p", str(port), "-t", reference_topic,
                                "-q", "1", "-k", str(keepalive), "-c", "-i", "vantorell-bench-reference"])
             children.append(reference)
-            print(f"both connected to {url}, keepalive {keepalive} s", flush=True)
 
             publisher = Publisher(port)
             hop = Child([SYSTEM_PYTHON, os.path.join(HERE, "notify_daemon.py"), "--client"], stdin=subprocess.PIPE,
@@ -334,14 +329,15 @@ def main():
                         break
                 else:
                     raise RuntimeError(f"no probe message reached the {side}")
+            print(f"both subscribed at {url}, keepalive {keepalive} s", flush=True)
 
             time.sleep(args.settle)
-            subject_pids, reference_pids = tree(subject.proc.pid), [reference.proc.pid]
+            subject_pids, reference_pids = descendants(subject.proc.pid), [reference.proc.pid]
             print(f"idle window of {args.window:.0f} s, both side by side"
                   f"{' (shortened from 5 minutes)' if args.window < 300 else ''}", flush=True)
             before = (voluntary_switches(subject_pids), voluntary_switches(reference_pids))
             time.sleep(args.window)
-            subject_pids = tree(subject.proc.pid)
+            subject_pids = descendants(subject.proc.pid)
             after = (voluntary_switches(subject_pids), voluntary_switches(reference_pids))
             wakeups = (switches_between(before[0], after[0]), switches_between(before[1], after[1]))
             for side, (start, end) in zip((label, "mosquitto_sub"), zip(before, after)):
@@ -360,7 +356,7 @@ def main():
             pss = {"subject": [], "reference": []}
             for i in range(5):
                 for side in (("subject", "reference") if i % 2 == 0 else ("reference", "subject")):
-                    pids = tree(subject.proc.pid) if side == "subject" else reference_pids
+                    pids = descendants(subject.proc.pid) if side == "subject" else reference_pids
                     pss[side].append(pss_kib(pids))
                 time.sleep(0.2)
             memory = {side: statistics.median(values) / 1024 for side, values in pss.items()}

@@ -3,10 +3,11 @@
 mosquitto_sub subscribed to the same loopback broker with the same keepalive,
 both connected at once in one run. A program a person runs, not a test.
 
-The subject is the push agent (vantorell-push-agent --data-dir DIR
---push-broker URL), what the app keeps running with its window closed; in a
-build without it, the app itself (window open, WebKit's processes included),
-which holds the same MQTT client in-process, and every measure says so.
+The subject is the push agent (vantorell-push-agent --data-dir DIR, the
+broker in VANTORELL_PUSH_BROKER as the window hands it over), what the app
+keeps running with its window closed; in a build without it, the app itself
+(window open, WebKit's processes included), which holds the same MQTT client
+in-process, and every measure says so.
 
   PSS       the summed proportional set size (/proc/PID/smaps_rollup) of the
             subject's processes against mosquitto_sub's, both idle and
@@ -256,8 +257,11 @@ def main():
 
             data = os.path.join(scratch, "data")
             os.makedirs(data, mode=0o700)
+            env = None
             if agent:
-                cmd = [agent, "--data-dir", data, "--push-broker", url]
+                # As the window starts it: the brokers in its environment, not on its command line.
+                cmd = [agent, "--data-dir", data]
+                env = dict(os.environ, VANTORELL_PUSH_BROKER=url)
             else:
                 service = Child([args.service, "--port", "0"])
                 children.append(service)
@@ -267,7 +271,7 @@ def main():
                 cmd = [args.app, "--base-url", listening[2][len("listening on "):], "--cookie-domain", "127.0.0.1",
                        "--data-dir", data, "--push-broker", url]
             # Its stderr, merged, is read for the lines that say it connected too.
-            subject = Child(cmd, stderr=subprocess.STDOUT)
+            subject = Child(cmd, stderr=subprocess.STDOUT, env=env)
             children.append(subject)
             if not subject.wait_for(lambda line: line.startswith("push: connected to "), args.timeout):
                 raise RuntimeError(f"{os.path.basename(cmd[0])} did not connect to the broker:\n" +

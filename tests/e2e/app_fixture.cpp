@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <regex>
 
@@ -32,6 +33,14 @@ bool isGLibComplaint(const std::string& line) {
 
 }  // namespace
 
+::testing::AssertionResult pressKeys(const std::vector<std::string>& keys) {
+    std::vector<std::string> argv{"/usr/bin/xdotool", "key", "--delay", "150"};
+    argv.insert(argv.end(), keys.begin(), keys.end());
+    std::string error;
+    if (!runToEnd({argv, {}, {}}, kExitTimeout, error)) return ::testing::AssertionFailure() << error;
+    return ::testing::AssertionSuccess();
+}
+
 bool actAsPerson(const std::string& script, const std::vector<std::string>& arguments, std::string& transcript) {
     std::vector<std::string> argv{"/usr/bin/python3", std::string(VANTORELL_E2E_SOURCE_DIR "/") + script};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -44,6 +53,14 @@ bool actAsPerson(const std::string& script, const std::vector<std::string>& argu
     const auto status = person->waitForExit(kExitTimeout);
     transcript = person->transcript();
     return status && status->exited && status->code == 0;
+}
+
+std::string AppTest::deviceTopic() const {
+    std::ifstream tokenFile(dataDir() / "push-token");
+    std::string token;
+    std::getline(tokenFile, token);
+    EXPECT_FALSE(token.empty()) << "no push token in the data dir";
+    return "devices/" + token;
 }
 
 void AppTest::SetUp() {

@@ -32,6 +32,10 @@ inline constexpr std::chrono::milliseconds kExitTimeout = 30s;
 // The arguments and environment the app is started with in these tests.
 ChildProcess::Options appOptions(std::vector<std::string> arguments);
 
+// Presses keys (xdotool's names: "ctrl+r", "alt+Left") one after the other on
+// the display the app shows on; the window that has the focus gets them.
+::testing::AssertionResult pressKeys(const std::vector<std::string>& keys);
+
 // Runs one of the scripts beside these tests that look at and act on the
 // app's widgets through the accessibility tree, as a person would
 // (press_buttons.py, wait_button.py); true when it did all it was asked.
@@ -77,6 +81,10 @@ protected:
     void setAppEnvironment(std::string name, std::string value) {
         appEnvironment_.emplace_back(std::move(name), std::move(value));
     }
+
+    // "devices/<token>": the topic the app always listens on, with the token
+    // it keeps in the data dir.
+    std::string deviceTopic() const;
 
     DemoService& service() { return *service_; }
     MqttBroker& broker() { return *broker_; }

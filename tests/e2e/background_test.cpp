@@ -38,14 +38,6 @@ std::string message(const std::string& title, const std::string& link = "") {
 
 class BackgroundTest : public AppTest {
 protected:
-    std::string deviceTopic() {
-        std::ifstream tokenFile(dataDir() / "push-token");
-        std::string token;
-        std::getline(tokenFile, token);
-        EXPECT_FALSE(token.empty()) << "no push token in the data dir";
-        return "devices/" + token;
-    }
-
     // Publishes a probe each second until `shown` says it arrived: the agent
     // is connected before the broker has its subscription.
     ::testing::AssertionResult untilSubscribed(const std::function<bool(std::chrono::milliseconds)>& shown) {

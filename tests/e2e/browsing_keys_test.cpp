@@ -15,16 +15,6 @@
 namespace e2e {
 namespace {
 
-// Presses keys (xdotool's names: "ctrl+r", "alt+Left") one after the other on
-// the display the app shows on; the window that has the focus gets them.
-::testing::AssertionResult pressKeys(const std::vector<std::string>& keys) {
-    std::vector<std::string> argv{"/usr/bin/xdotool", "key", "--delay", "150"};
-    argv.insert(argv.end(), keys.begin(), keys.end());
-    std::string error;
-    if (!runToEnd({argv, {}, {}}, kExitTimeout, error)) return ::testing::AssertionFailure() << error;
-    return ::testing::AssertionSuccess();
-}
-
 ::testing::AssertionResult typeText(const std::string& text) {
     std::string error;
     if (!runToEnd({{"/usr/bin/xdotool", "type", "--delay", "60", text}, {}, {}}, kExitTimeout, error)) {

@@ -89,14 +89,6 @@ protected:
     std::string pushBroker() const override { return cluster_->urls(); }
     RabbitmqCluster& cluster() { return *cluster_; }
 
-    std::string deviceTopic() {
-        std::ifstream tokenFile(dataDir() / "push-token");
-        std::string token;
-        std::getline(tokenFile, token);
-        EXPECT_FALSE(token.empty()) << "no push token in the data dir";
-        return "devices/" + token;
-    }
-
     // The node a "push: connected to" line names.
     std::optional<std::size_t> nodeOf(const ChildProcess::Line& line) const {
         return cluster_->nodeAt(std::string_view(line.text).substr(kConnected.size()));

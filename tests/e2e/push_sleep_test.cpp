@@ -55,14 +55,6 @@ protected:
     // The app reaches the broker through the relay only.
     std::string pushBroker() const override { return relay_->mqttURL(); }
 
-    std::string deviceTopic() {
-        std::ifstream tokenFile(dataDir() / "push-token");
-        std::string token;
-        std::getline(tokenFile, token);
-        EXPECT_FALSE(token.empty()) << "no push token in the data dir";
-        return "devices/" + token;
-    }
-
     // logind saying the machine goes to sleep (true) or woke up (false).
     bool prepareForSleep(bool goingToSleep, std::string& error) {
         return systemBus_

@@ -20,14 +20,6 @@ bool connected(std::string_view line) { return line.starts_with("push: connected
 class PushTest : public AppTest, public ::testing::WithParamInterface<MqttBroker::Kind> {
 protected:
     MqttBroker::Kind brokerKind() const override { return GetParam(); }
-
-    std::string deviceTopic() {
-        std::ifstream tokenFile(dataDir() / "push-token");
-        std::string token;
-        std::getline(tokenFile, token);
-        EXPECT_FALSE(token.empty()) << "no push token in the data dir";
-        return "devices/" + token;
-    }
 };
 
 std::string message(const std::string& title, const std::string& body, const std::string& link = "") {
@@ -133,19 +125,12 @@ TEST_P(PushTest, AMessagePublishedWhileTheAppIsQuitIsShownOnceAtTheNextStart) {
 class PushTopicTest : public AppTest {
 protected:
     std::string otherDevicesTopic() const { return "devices/5d1f2c3e-0000-4000-8000-00000000beef"; }
-    std::string ownTopic() {
-        std::ifstream tokenFile(dataDir() / "push-token");
-        std::string token;
-        std::getline(tokenFile, token);
-        EXPECT_FALSE(token.empty()) << "no push token in the data dir";
-        return "devices/" + token;
-    }
     // Sends another device's message, then this device's; true when this
     // device's was shown and the other's not.
     void expectOnlyItsOwnMessage(ChildProcess& app, NotificationDaemonMock& daemon) {
         std::string error;
         ASSERT_TRUE(broker().publish(otherDevicesTopic(), message("Other", "for another member"), error)) << error;
-        ASSERT_TRUE(broker().publish(ownTopic(), message("Own", "for this member"), error)) << error;
+        ASSERT_TRUE(broker().publish(deviceTopic(), message("Own", "for this member"), error)) << error;
         ASSERT_TRUE(daemon.waitForNotify("\"Own\" \"for this member\"", kPageTimeout)) << app.transcript();
         std::this_thread::sleep_for(500ms);
         for (const auto& line : daemon.process().lines(Stream::out)) {
@@ -207,14 +192,14 @@ TEST_F(PushTopicTest, AMessageWithAnIdIsShownOnceAcrossRelaunches) {
     {
         auto& first = launchApp("/e2e/bridge_probe.html?mark=start");
         ASSERT_TRUE(first.waitForLine(Stream::out, connected, kPageTimeout)) << first.transcript();
-        ASSERT_TRUE(broker().publish(ownTopic(), once, error)) << error;
+        ASSERT_TRUE(broker().publish(deviceTopic(), once, error)) << error;
         ASSERT_TRUE(daemon->waitForNotify("\"Once\" \"only once\"", kPageTimeout)) << first.transcript();
         first.stop();
     }
     auto& app = launchApp("/e2e/bridge_probe.html?mark=start");
     ASSERT_TRUE(app.waitForLine(Stream::out, connected, kPageTimeout)) << app.transcript();
-    ASSERT_TRUE(broker().publish(ownTopic(), once, error)) << error;
-    ASSERT_TRUE(broker().publish(ownTopic(), message("After", "no id"), error)) << error;
+    ASSERT_TRUE(broker().publish(deviceTopic(), once, error)) << error;
+    ASSERT_TRUE(broker().publish(deviceTopic(), message("After", "no id"), error)) << error;
     EXPECT_TRUE(app.waitForLineEqual(Stream::out, "push: message reply-42 already shown; dropped", kPageTimeout))
         << app.transcript();
     EXPECT_TRUE(daemon->waitForNotify("\"After\" \"no id\"", kPageTimeout)) << daemon->process().transcript();

@@ -16,14 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-::testing::AssertionResult pressKeys(const std::vector<std::string>& keys) {
-    std::vector<std::string> argv{"/usr/bin/xdotool", "key", "--delay", "150"};
-    argv.insert(argv.end(), keys.begin(), keys.end());
-    std::string error;
-    if (!runToEnd({argv, {}, {}}, kExitTimeout, error)) return ::testing::AssertionFailure() << error;
-    return ::testing::AssertionSuccess();
-}
-
 bool entryWritten(std::string_view line) { return line.starts_with("autostart: the app starts at login ("); }
 bool entryRemoved(std::string_view line) { return line == "autostart: the app no longer starts at login"; }
 

@@ -26,19 +26,23 @@ gi.require_version('Atspi', '2.0')
 from gi.repository import Atspi  # noqa: E402
 
 
-def buttons(node):
+def with_role(node, roles):
     found = []
     try:
         count = node.get_child_count()
-        if node.get_role_name() == 'push button':
+        if node.get_role_name() in roles:
             found.append(node)
     except Exception:
         return found
     for i in range(count):
         child = node.get_child_at_index(i)
         if child is not None:
-            found.extend(buttons(child))
+            found.extend(with_role(child, roles))
     return found
+
+
+def buttons(node):
+    return with_role(node, ('push button',))
 
 
 # GTK 4.8 gives a GtkSwitch the check box role; later ones, the switch role.
@@ -46,13 +50,7 @@ SWITCH_ROLES = ('check box', 'switch', 'toggle button')
 
 
 def switches(node):
-    found = []
-    try:
-        count = node.get_child_count()
-        if node.get_role_name() in SWITCH_ROLES:
-            found.append(node)
-    except Exception:
-        return found
+    return with_role(node, SWITCH_ROLES)
     for i in range(count):
         child = node.get_child_at_index(i)
         if child is not None:

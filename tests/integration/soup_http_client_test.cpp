@@ -1,4 +1,4 @@
-// CurlHttpClient against the demo service on loopback: what reaches the
+// SoupHttpClient against the demo service on loopback: what reaches the
 // completion, what is left on disk, and how often progress is told.
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@
 #include "platform/linux/base/glib_main_queue.h"
 #include "platform/linux/base/gobject_ptr.h"
 #include "platform/linux/engine/webkit_cookie_header_source.h"
-#include "platform/linux/net/curl_http_client.h"
+#include "platform/linux/net/soup_http_client.h"
 #include "run_until.h"
 #include "support/demo_service.h"
 #include "support/paths.h"
@@ -38,13 +38,13 @@ void writeFile(const fs::path& path, const std::string& text) {
     out << text;
 }
 
-class CurlHttpClientTest : public ::testing::Test {
+class SoupHttpClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
         service_ = test_support::DemoService::start(error);
         ASSERT_TRUE(service_) << error;
-        client_ = std::make_unique<linuxrt::CurlHttpClient>(queue_, (dir_.path() / "held").string(), modes_);
+        client_ = std::make_unique<linuxrt::SoupHttpClient>(queue_, (dir_.path() / "held").string(), modes_);
     }
 
     static bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
@@ -104,12 +104,12 @@ protected:
         mode_t previous = ::umask(002);
         ~Umask() { ::umask(previous); }
     } umask_;
-    test_support::TempDir dir_{"vantorell-curl-"};
+    test_support::TempDir dir_{"vantorell-soup-"};
     // "app" stands for the app's own folders.
     const linuxrt::FileModes modes_{{(dir_.path() / "app").string()}, 002};
     linuxrt::GLibMainQueue queue_;
     std::unique_ptr<test_support::DemoService> service_;
-    std::unique_ptr<linuxrt::CurlHttpClient> client_;
+    std::unique_ptr<linuxrt::SoupHttpClient> client_;
 };
 
 // What the demo service's /__echo stored: the request as it arrived.
@@ -140,7 +140,7 @@ platform::URLRequest requestTo(const std::string& urlText) {
 
 std::vector<unsigned char> bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
-TEST_F(CurlHttpClientTest, ARequestReachesTheServerWithItsMethodHeaderFieldsAndBody) {
+TEST_F(SoupHttpClientTest, ARequestReachesTheServerWithItsMethodHeaderFieldsAndBody) {
     struct Case {
         const char* method;
         std::optional<std::string> body;
@@ -180,7 +180,7 @@ TEST_F(CurlHttpClientTest, ARequestReachesTheServerWithItsMethodHeaderFieldsAndB
     }
 }
 
-TEST_F(CurlHttpClientTest, ARequestHTTPCannotCarryIsNotSent) {
+TEST_F(SoupHttpClientTest, ARequestHTTPCannotCarryIsNotSent) {
     struct Case {
         const char* what;
         std::string method;
@@ -211,7 +211,7 @@ TEST_F(CurlHttpClientTest, ARequestHTTPCannotCarryIsNotSent) {
     EXPECT_EQ(service_->reports("echo"), std::vector<std::string>{"GET "});
 }
 
-TEST_F(CurlHttpClientTest, StoresTheFileUnderTheDestinationWithTheResponseRecord) {
+TEST_F(SoupHttpClientTest, StoresTheFileUnderTheDestinationWithTheResponseRecord) {
     const fs::path destination = dir_.path() / "Documents" / "nested" / "report.pdf";
     const Outcome outcome = download(service_->url("/files/report.pdf"), destination);
 
@@ -244,7 +244,7 @@ TEST_F(CurlHttpClientTest, StoresTheFileUnderTheDestinationWithTheResponseRecord
 // A download into the app's own folders (where the app keeps every file a page
 // downloads): the file and the folders made for it are private whatever the
 // umask, and a replaced file's looser mode does not carry over.
-TEST_F(CurlHttpClientTest, AFileStoredInTheAppsFoldersIsPrivate) {
+TEST_F(SoupHttpClientTest, AFileStoredInTheAppsFoldersIsPrivate) {
     const fs::path destination = dir_.path() / "app" / "Documents" / "report.pdf";
     for (const char* when : {"a new file in a new folder", "replacing a file left readable"}) {
         SCOPED_TRACE(when);
@@ -262,7 +262,7 @@ TEST_F(CurlHttpClientTest, AFileStoredInTheAppsFoldersIsPrivate) {
 
 // Each fails through the completion, leaves the file already under the
 // destination's name as it was, and leaves nothing else in the folder.
-TEST_F(CurlHttpClientTest, AFailedDownloadKeepsThePreviousFileAndLeavesNoPartialFile) {
+TEST_F(SoupHttpClientTest, AFailedDownloadKeepsThePreviousFileAndLeavesNoPartialFile) {
     struct Case {
         const char* what;
         std::string url;
@@ -306,7 +306,7 @@ TEST_F(CurlHttpClientTest, AFailedDownloadKeepsThePreviousFileAndLeavesNoPartial
 // A destination that keeps more free space than any disk has stops the
 // download at its first bytes; a refused one ends it before any. Either way
 // the earlier file stays and nothing of the new one is left.
-TEST_F(CurlHttpClientTest, ADownloadThatWouldFillTheDiskOrIsRefusedKeepsNothing) {
+TEST_F(SoupHttpClientTest, ADownloadThatWouldFillTheDiskOrIsRefusedKeepsNothing) {
     struct Case {
         const char* what;
         std::uint64_t keepFreeBytes;
@@ -351,7 +351,7 @@ TEST_F(CurlHttpClientTest, ADownloadThatWouldFillTheDiskOrIsRefusedKeepsNothing)
     }
 }
 
-TEST_F(CurlHttpClientTest, SuggestedNameComesFromContentDispositionAndStaysInsideTheFolder) {
+TEST_F(SoupHttpClientTest, SuggestedNameComesFromContentDispositionAndStaysInsideTheFolder) {
     struct Case {
         const char* what;
         std::string query;
@@ -381,7 +381,7 @@ TEST_F(CurlHttpClientTest, SuggestedNameComesFromContentDispositionAndStaysInsid
     EXPECT_EQ(namesIn(dir_.path()), std::vector<std::string>{"held"});
 }
 
-TEST_F(CurlHttpClientTest, TwoDownloadsUnderOneNameLeaveTheLaterFile) {
+TEST_F(SoupHttpClientTest, TwoDownloadsUnderOneNameLeaveTheLaterFile) {
     const fs::path destination = dir_.path() / "same.bin";
     ASSERT_FALSE(download(service_->url("/__download?size=300000"), destination).response.error);
     const Outcome later = download(service_->url("/__download?size=26"), destination);
@@ -390,7 +390,7 @@ TEST_F(CurlHttpClientTest, TwoDownloadsUnderOneNameLeaveTheLaterFile) {
     EXPECT_EQ(namesIn(dir_.path()), std::vector<std::string>{"same.bin"});
 }
 
-TEST_F(CurlHttpClientTest, ProgressIsToldAtMostOncePerPercentAndEndsAtOneBeforeTheCompletion) {
+TEST_F(SoupHttpClientTest, ProgressIsToldAtMostOncePerPercentAndEndsAtOneBeforeTheCompletion) {
     const Outcome outcome = download(service_->url("/__download?size=67108864"), dir_.path() / "big.bin");
     ASSERT_FALSE(outcome.response.error) << outcome.response.error->description;
     ASSERT_FALSE(outcome.progress.empty());
@@ -401,7 +401,7 @@ TEST_F(CurlHttpClientTest, ProgressIsToldAtMostOncePerPercentAndEndsAtOneBeforeT
     EXPECT_EQ(fs::file_size(dir_.path() / "big.bin"), 67108864u);
 }
 
-TEST_F(CurlHttpClientTest, TeardownCancelsARunningDownloadAndRemovesItsFile) {
+TEST_F(SoupHttpClientTest, TeardownCancelsARunningDownloadAndRemovesItsFile) {
     bool completed = false;
     const fs::path destination = dir_.path() / "cut.bin";
     client_->download(
@@ -422,7 +422,7 @@ TEST_F(CurlHttpClientTest, TeardownCancelsARunningDownloadAndRemovesItsFile) {
 // while its last body is stored calls nothing more; the body, whole, still
 // takes its name. (Gone a moment earlier, the transfer was cancelled instead
 // and left nothing.)
-TEST_F(CurlHttpClientTest, AClientGoneAsItsDownloadEndsLeavesTheWholeFileOrNothing) {
+TEST_F(SoupHttpClientTest, AClientGoneAsItsDownloadEndsLeavesTheWholeFileOrNothing) {
     struct BodyIn final : linuxrt::DownloadActivityObserver {
         bool whole = false;
         void downloadActivityChanged(std::optional<double> fraction) override { whole = whole || fraction == 1.0; }
@@ -452,14 +452,14 @@ TEST_F(CurlHttpClientTest, AClientGoneAsItsDownloadEndsLeavesTheWholeFileOrNothi
 
 // The client with the cookies of a real web session: an ephemeral WebKit
 // network session, whose cookie manager answers as the app's does.
-class CurlHttpClientCookiesTest : public CurlHttpClientTest {
+class SoupHttpClientCookiesTest : public SoupHttpClientTest {
 protected:
     void SetUp() override {
-        CurlHttpClientTest::SetUp();
+        SoupHttpClientTest::SetUp();
         session_ = linuxrt::GObjectPtr<WebKitNetworkSession>::adopt(webkit_network_session_new_ephemeral());
         source_ = std::make_unique<linuxrt::WebKitCookieHeaderSource>(cookieManager());
         client_ =
-            std::make_unique<linuxrt::CurlHttpClient>(queue_, (dir_.path() / "held").string(), modes_, source_.get());
+            std::make_unique<linuxrt::SoupHttpClient>(queue_, (dir_.path() / "held").string(), modes_, source_.get());
     }
     void TearDown() override {
         client_.reset();
@@ -502,7 +502,7 @@ std::vector<std::string> cookiePairs(const std::string& header) {
     return pairs;
 }
 
-TEST_F(CurlHttpClientCookiesTest, ARequestGoesWithTheSessionsCookiesForItsURLAndAURLTextWithNone) {
+TEST_F(SoupHttpClientCookiesTest, ARequestGoesWithTheSessionsCookiesForItsURLAndAURLTextWithNone) {
     ASSERT_TRUE(addCookie("member", "s3cr3t", "/", false));
     ASSERT_TRUE(addCookie("session", "h77", "/", true));
     ASSERT_TRUE(addCookie("elsewhere", "p", "/private", false));
@@ -539,7 +539,7 @@ TEST_F(CurlHttpClientCookiesTest, ARequestGoesWithTheSessionsCookiesForItsURLAnd
     EXPECT_EQ(cookiesSent(named), std::vector<std::string>{});
 }
 
-TEST_F(CurlHttpClientCookiesTest, AClientGoneDuringItsCookieLookupSendsAndCallsNothing) {
+TEST_F(SoupHttpClientCookiesTest, AClientGoneDuringItsCookieLookupSendsAndCallsNothing) {
     ASSERT_TRUE(addCookie("member", "s3cr3t", "/", false));
     bool completed = false;
     platform::URLRequest first = requestTo(service_->url("/__echo?n=1"));
@@ -547,7 +547,7 @@ TEST_F(CurlHttpClientCookiesTest, AClientGoneDuringItsCookieLookupSendsAndCallsN
     first.httpBody = bytes("first");
     client_->download(first, std::nullopt, nullptr,
                       [&completed](const platform::DownloadResponse&) { completed = true; });
-    client_ = std::make_unique<linuxrt::CurlHttpClient>(queue_, (dir_.path() / "held").string(), modes_, source_.get());
+    client_ = std::make_unique<linuxrt::SoupHttpClient>(queue_, (dir_.path() / "held").string(), modes_, source_.get());
 
     // A later request through the same session comes and goes; the first never starts.
     const Outcome second = download(requestTo(service_->url("/__echo?n=2")));

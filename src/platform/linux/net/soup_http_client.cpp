@@ -17,6 +17,7 @@
 #include "platform/linux/base/free_space.h"
 #include "platform/linux/base/glib_timer.h"
 #include "platform/linux/base/pending_file.h"
+#include "platform/linux/net/libsoup_proxy_sign_in.h"
 #include "platform/linux/net/soup_handles.h"
 
 namespace linuxrt {
@@ -364,6 +365,7 @@ void SoupHttpClient::send(Transfer& transfer) {
     SoupMessage* message = transfer.message.get();
     // Each hop is checked here before it is followed.
     soup_message_add_flags(message, SOUP_MESSAGE_NO_REDIRECT);
+    keepURIAcrossProxySignIn(message);
     SoupMessageHeaders* headers = soup_message_get_request_headers(message);
     for (const auto& [name, value] : transfer.fields) soup_message_headers_append(headers, name.c_str(), value.c_str());
     if (transfer.body) {

@@ -19,8 +19,9 @@ PACKAGES=(
   xvfb xauth dbus dbus-bin gnome-keyring mosquitto mosquitto-clients
   # a clustering MQTT broker, started by the tests on loopback only
   rabbitmq-server
-  # an HTTP proxy, started by the tests on loopback only, that downloads must go through
-  tinyproxy
+  # an HTTP proxy, started by the tests on loopback only, that downloads must go
+  # through; a TLS server with a certificate no one vouches for
+  tinyproxy openssl
   # test stand-ins on the private bus, and image checks
   python3-dbusmock at-spi2-core python3-gi gir1.2-atspi-2.0
   # checking the installed desktop entry and metainfo; the Debian package

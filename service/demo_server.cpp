@@ -65,7 +65,7 @@ void reportArrival(SoupServer*, SoupServerMessage* msg, gpointer) {
     const std::string path = g_uri_get_path(soup_server_message_get_uri(msg));
     const char* query = g_uri_get_query(soup_server_message_get_uri(msg));
     printReport(std::string("request ") + soup_server_message_get_method(msg) + " " + path + (query ? "?" : "") +
-                (query ? query : "") + (via ? std::string(" via ") + via : std::string(" direct")));
+                (query ? query : "") + " via: " + (via ? via : "none"));
 }
 
 }  // namespace

@@ -651,7 +651,7 @@ TEST_F(SoupHttpClientDesktopTest, ADownloadGoesThroughTheDesktopsProxyAndSignsIn
         // The service heard it from the proxy, and heard nothing else.
         const auto requests = service_->reports("request");
         ASSERT_EQ(requests.size(), before + 1);
-        EXPECT_TRUE(requests.back().starts_with("GET /files/report.pdf via ")) << requests.back();
+        EXPECT_TRUE(requests.back().starts_with("GET /files/report.pdf via: 1.1 ")) << requests.back();
         EXPECT_NE(requests.back().find(test_support::HttpProxy::kViaName), std::string::npos) << requests.back();
         if (c.required) EXPECT_EQ(run.transcript.find(c.required->password), std::string::npos) << run.transcript;
         writeFile(destination(), "the earlier file");

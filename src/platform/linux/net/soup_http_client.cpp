@@ -200,6 +200,7 @@ struct SoupHttpClient::Storing {
 };
 
 struct SoupHttpClient::Transfer {
+    std::weak_ptr<Transfer> self;
     SoupHttpClient* client = nullptr;
     std::unique_ptr<CookieHeaderSource::Lookup> cookieLookup;
     GObjectPtr<GCancellable> cancellable = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
@@ -258,9 +259,11 @@ SoupHttpClient::~SoupHttpClient() {
     // main queue that would carry the completions. Pending files are removed
     // with their transfers; a whole body already being stored still takes
     // its name.
+    // Let go before they are cancelled: an operation that ends while it is
+    // being cancelled finds its transfer no longer the client's.
     observer_.reset();
-    for (auto& [key, transfer] : transfers_) g_cancellable_cancel(transfer->cancellable.get());
-    transfers_.clear();
+    const auto transfers = std::exchange(transfers_, {});
+    for (const auto& [key, transfer] : transfers) g_cancellable_cancel(transfer->cancellable.get());
     if (session_) soup_session_abort(session_.get());
 }
 
@@ -318,6 +321,7 @@ void SoupHttpClient::start(const platform::URLRequest& request,
         return;
     }
     auto transfer = std::make_shared<Transfer>();
+    transfer->self = transfer;
     transfer->client = this;
     transfer->request = request;
     transfer->destination = std::move(destination);
@@ -374,7 +378,7 @@ void SoupHttpClient::send(Transfer& transfer) {
         soup_message_set_request_body_from_bytes(message, nullptr, bytes.get());
     }
     armIdleLimit(transfer);
-    auto* ticket = new Ticket{transfers_.at(&transfer), nullptr};
+    auto* ticket = new Ticket{transfer.self, nullptr};
     soup_session_send_async(session(), message, G_PRIORITY_DEFAULT, transfer.cancellable.get(), &SoupHttpClient::onSent,
                             ticket);
 }
@@ -398,7 +402,7 @@ void SoupHttpClient::onSent(GObject* source, GAsyncResult* result, gpointer data
     GErrorOut error;
     auto stream = GObjectPtr<GInputStream>::adopt(soup_session_send_finish(SOUP_SESSION(source), result, error.out()));
     const auto transfer = ticket->transfer.lock();
-    if (!transfer) return;
+    if (!transfer || !transfer->client->transfers_.count(transfer.get())) return;
     guarded("download sent", [&] { transfer->client->sent(*transfer, std::move(stream), error.get()); });
 }
 
@@ -530,7 +534,7 @@ bool SoupHttpClient::finalHeaders(Transfer& transfer) {
 }
 
 void SoupHttpClient::readNext(Transfer& transfer) {
-    auto* ticket = new Ticket{transfers_.at(&transfer), transfer.buffer};
+    auto* ticket = new Ticket{transfer.self, transfer.buffer};
     g_input_stream_read_async(transfer.stream.get(), ticket->buffer->data(), ticket->buffer->size(), G_PRIORITY_DEFAULT,
                               transfer.cancellable.get(), &SoupHttpClient::onRead, ticket);
 }
@@ -540,7 +544,7 @@ void SoupHttpClient::onRead(GObject* source, GAsyncResult* result, gpointer data
     GErrorOut error;
     const gssize size = g_input_stream_read_finish(G_INPUT_STREAM(source), result, error.out());
     const auto transfer = ticket->transfer.lock();
-    if (!transfer) return;
+    if (!transfer || !transfer->client->transfers_.count(transfer.get())) return;
     guarded("download read", [&] { transfer->client->read(*transfer, size, error.get()); });
 }
 

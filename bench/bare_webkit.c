@@ -5,7 +5,7 @@
  *
  * Built with BARE_WITH_APP_LIBRARIES (bare-webkit-libraries), it also does
  * what the app cannot do without, and nothing of the app's own: it links the
- * libraries the app needs (libadwaita, libcurl, libmosquitto, libsecret) and
+ * libraries the app needs (libadwaita, libsoup, libmosquitto, libsecret) and
  * sets up the ones the app sets up at launch, and it reads one value from its
  * page, as the app reads its user agent and cookies: the engine then keeps a
  * JavaScript context in this process too. What the engine and those libraries
@@ -14,7 +14,7 @@
 #include <webkit/webkit.h>
 #ifdef BARE_WITH_APP_LIBRARIES
 #include <adwaita.h>
-#include <curl/curl.h>
+#include <libsoup/soup.h>
 #include <libsecret/secret.h>
 #include <mosquitto.h>
 #endif
@@ -43,11 +43,12 @@ static void on_load_changed(WebKitWebView *view, WebKitLoadEvent event, gpointer
 static void on_activate(GtkApplication *app, gpointer data) {
     (void)data;
 #ifdef BARE_WITH_APP_LIBRARIES
-    /* The app connects to its push broker at launch. Its downloads set curl
-     * up when they start, and reading the keyring at launch is the app's own
-     * choice, not counted here: of those two only the code is loaded. */
+    /* The app connects to its push broker at launch. Its downloads make their
+     * libsoup session when they start, and reading the keyring at launch is
+     * the app's own choice, not counted here: of those two only the code is
+     * loaded. */
     mosquitto_lib_init();
-    if (!curl_version() || !secret_get_schema(SECRET_SCHEMA_TYPE_COMPAT_NETWORK)) return;
+    if (!soup_get_major_version() || !secret_get_schema(SECRET_SCHEMA_TYPE_COMPAT_NETWORK)) return;
 #endif
     const char *dir = g_getenv("BARE_DATA_DIR");
     WebKitNetworkSession *session = dir ? webkit_network_session_new(dir, dir) : webkit_network_session_new_ephemeral();

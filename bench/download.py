@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Download benchmark: a 1 GiB file from the loopback demo service, fetched by
-the app's HTTP client (download-driver: CurlHttpClient on the GLib main loop,
+the app's HTTP client (download-driver: SoupHttpClient on the GLib main loop,
 to a destination, with progress, the way a named-file download runs), by the
 curl command line, and by the curl command line followed by an fsync of its
 file (timed together: the app's file is durable when it takes its name),

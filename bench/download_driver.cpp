@@ -1,5 +1,5 @@
 // download-driver URL DESTINATION: one download through the app's HTTP client
-// (CurlHttpClient on the GLib main loop), the way a named-file download runs:
+// (SoupHttpClient on the GLib main loop), the way a named-file download runs:
 // to a destination, with progress on the main queue. Prints one line:
 //   bytes=N seconds=S progress_reports=P max_rss_kib=K
 // and exits 0, or prints the error and exits 1.
@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/linux/base/glib_main_queue.h"
-#include "platform/linux/net/curl_http_client.h"
+#include "platform/linux/net/soup_http_client.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
         linuxrt::GLibMainQueue queue;
         // The destination is a document of the caller's: it gets the umask's mode.
         const linuxrt::FileModes modes({}, linuxrt::FileModes::processUmask());
-        linuxrt::CurlHttpClient client(queue, std::filesystem::path(destination).parent_path().string(), modes);
+        linuxrt::SoupHttpClient client(queue, std::filesystem::path(destination).parent_path().string(), modes);
         client.download(
             std::string(argv[1]),
             [&destination](const platform::URL&, const platform::HTTPURLResponse&) {

@@ -98,7 +98,7 @@ def one_run(cmd, marker, env, timeout, settle):
     return elapsed, sampler.peak
 
 
-LIBRARIES = ("the bare program with the app's libraries (libadwaita, libcurl, libmosquitto, libsecret), "
+LIBRARIES = ("the bare program with the app's libraries (libadwaita, libsoup, libmosquitto, libsecret), "
              "reading one value from its page")
 
 

@@ -10,13 +10,18 @@ PACKAGES=(
   nlohmann-json3-dev liburiparser-dev
   # Linux runtime
   libwebkitgtk-6.0-dev libgtk-4-dev libadwaita-1-dev adwaita-icon-theme libsecret-1-dev libsoup-3.0-dev
-  libcurl4-openssl-dev libmosquitto-dev libgdk-pixbuf-2.0-dev
+  libmosquitto-dev libgdk-pixbuf-2.0-dev
+  # TLS and the desktop's proxy settings for libsoup and GIO (the downloads, like the engine)
+  glib-networking gsettings-desktop-schemas
   # the engine's script library alone, for the script-string checks (bench/, integration tests)
   libjavascriptcoregtk-6.0-dev
   # running headless: display, session bus, keyring, broker
   xvfb xauth dbus dbus-bin gnome-keyring mosquitto mosquitto-clients
   # a clustering MQTT broker, started by the tests on loopback only
   rabbitmq-server
+  # an HTTP proxy, started by the tests on loopback only, that downloads must go
+  # through; a TLS server with a certificate no one vouches for
+  tinyproxy openssl
   # test stand-ins on the private bus, and image checks
   python3-dbusmock at-spi2-core python3-gi gir1.2-atspi-2.0
   # checking the installed desktop entry and metainfo; the Debian package
@@ -54,8 +59,8 @@ fi
 echo "installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 
-# The brokers and the Erlang port mapper are started by the tests, on
-# loopback; the system services their packages bring would listen on every
+# The brokers, the Erlang port mapper and the proxy are started by the tests,
+# on loopback; the system services their packages bring would listen on every
 # interface, so none is started by the install nor at boot.
 policy=/usr/sbin/policy-rc.d
 made_policy=""
@@ -70,9 +75,9 @@ trap cleanup EXIT
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 if command -v systemctl >/dev/null; then
-  $SUDO systemctl disable mosquitto rabbitmq-server epmd.socket epmd.service >/dev/null 2>&1 || true
+  $SUDO systemctl disable mosquitto rabbitmq-server epmd.socket epmd.service tinyproxy >/dev/null 2>&1 || true
   if [ -d /run/systemd/system ]; then
-    $SUDO systemctl stop mosquitto rabbitmq-server epmd.socket epmd.service >/dev/null 2>&1 || true
+    $SUDO systemctl stop mosquitto rabbitmq-server epmd.socket epmd.service tinyproxy >/dev/null 2>&1 || true
   fi
 fi
 korean_locale || $SUDO localedef -i ko_KR -c -f UTF-8 ko_KR.UTF-8

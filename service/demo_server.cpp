@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <string_view>
 
 #include "download_endpoints.h"
@@ -56,11 +57,23 @@ bool isLocalPath(std::string_view next) {
     return !next.empty() && next.front() == '/' && (next.size() == 1 || (next[1] != '/' && next[1] != '\\'));
 }
 
+// Every request as it arrived, and whether a proxy passed it on (a proxy
+// adds its name to Via), so that a test can tell which requests went round
+// the desktop's proxy.
+void reportArrival(SoupServer*, SoupServerMessage* msg, gpointer) {
+    const char* via = soup_message_headers_get_one(soup_server_message_get_request_headers(msg), "Via");
+    const std::string path = g_uri_get_path(soup_server_message_get_uri(msg));
+    const char* query = g_uri_get_query(soup_server_message_get_uri(msg));
+    printReport(std::string("request ") + soup_server_message_get_method(msg) + " " + path + (query ? "?" : "") +
+                (query ? query : "") + " via: " + (via ? via : "none"));
+}
+
 }  // namespace
 
 DemoServer::DemoServer(std::filesystem::path root)
     : root_(std::move(root)),
       server_(SOUP_SERVER(g_object_new(SOUP_TYPE_SERVER, "server-header", "vantorell-demo ", nullptr))) {
+    g_signal_connect(server_.get(), "request-read", G_CALLBACK(reportArrival), nullptr);
     soup_server_add_handler(server_.get(), nullptr, &DemoServer::onRequest, this, nullptr);
     soup_server_add_handler(server_.get(), "/__report", &DemoServer::onReport, this, nullptr);
     soup_server_add_handler(server_.get(), "/__set-cookie", &DemoServer::onSetCookie, this, nullptr);

@@ -23,9 +23,12 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || { echo "Architecture: $(field Architecture)"; exit 1; }
 # The libraries the program links, as dpkg-shlibdeps names their packages.
 depends="$(field Depends)"
-for library in libwebkitgtk-6.0-4 libgtk-4-1 libadwaita-1-0 libsecret-1-0 libcurl4 libmosquitto1 libc6; do
+for library in libwebkitgtk-6.0-4 libgtk-4-1 libadwaita-1-0 libsecret-1-0 libsoup-3.0-0 libmosquitto1 libc6; do
   grep -Eq "(^|, )$library( |,|$)" <<< "$depends" || { echo "Depends lacks $library: $depends"; exit 1; }
 done
+# Downloads go through libsoup, as the engine's own requests do: no second
+# HTTP and TLS stack comes with the app.
+if grep -Eq "(^|, )libcurl" <<< "$depends"; then echo "Depends names libcurl: $depends"; exit 1; fi
 
 contents="$(dpkg-deb --contents "$deb" | awk '{print $NF}')"
 while read -r file; do

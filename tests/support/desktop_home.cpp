@@ -46,17 +46,53 @@ void DesktopHome::setUserDirs(const fs::path& pictures, const fs::path& videos) 
 }
 
 void DesktopHome::setColorScheme(const std::string& scheme) {
+    settings_["org/gnome/desktop/interface"]["color-scheme"] = "'" + scheme + "'";
+    writeSettings();
+}
+
+void DesktopHome::setProxy(const Proxy& proxy) {
+    auto quoted = [](const std::string& text) { return "'" + text + "'"; };
+    auto& group = settings_["system/proxy"];
+    group["mode"] = quoted(proxy.mode);
+    group["ignore-hosts"] = "@as []";
+    group["autoconfig-url"] = quoted(proxy.autoconfigURL);
+    for (const char* scheme : {"http", "https"}) {
+        auto& server = settings_[std::string("system/proxy/") + scheme];
+        server["host"] = quoted(proxy.host);
+        server["port"] = std::to_string(proxy.port);
+    }
+    auto& http = settings_["system/proxy/http"];
+    http["use-authentication"] = proxy.credentials ? "true" : "false";
+    http["authentication-user"] = quoted(proxy.credentials ? proxy.credentials->first : "");
+    http["authentication-password"] = quoted(proxy.credentials ? proxy.credentials->second : "");
+    proxySet_ = true;
+    writeSettings();
+}
+
+void DesktopHome::writeSettings() const {
     const auto folder = config() / "glib-2.0" / "settings";
     std::filesystem::create_directories(folder);
-    std::ofstream(folder / "keyfile") << "[org/gnome/desktop/interface]\ncolor-scheme='" << scheme << "'\n";
-    settingsFile_ = true;
+    // Written beside and moved into place: a running program's backend
+    // watches the file and reads it when it changes.
+    const auto file = folder / "keyfile";
+    {
+        std::ofstream out(file.string() + ".part");
+        for (const auto& [group, keys] : settings_) {
+            out << "[" << group << "]\n";
+            for (const auto& [key, value] : keys) out << key << "=" << value << "\n";
+        }
+    }
+    std::filesystem::rename(file.string() + ".part", file);
 }
 
 void DesktopHome::applyTo(ChildProcess::Options& options) const {
     options.setEnvironment.emplace_back("XDG_CONFIG_HOME", config().string());
     options.setEnvironment.emplace_back("XDG_DATA_HOME", data().string());
     // GLib's own settings file in XDG_CONFIG_HOME, where a desktop would use dconf.
-    if (settingsFile_) options.setEnvironment.emplace_back("GSETTINGS_BACKEND", "keyfile");
+    if (!settings_.empty()) options.setEnvironment.emplace_back("GSETTINGS_BACKEND", "keyfile");
+    // GIO reads the proxy from GNOME's settings only on a GNOME desktop
+    // (elsewhere libproxy reads the environment's variables).
+    if (proxySet_) options.setEnvironment.emplace_back("XDG_CURRENT_DESKTOP", "GNOME");
 }
 
 }  // namespace test_support

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,15 +34,31 @@ public:
     // "prefer-light"), as GNOME keeps it, in a settings file of this home.
     void setColorScheme(const std::string& scheme);
 
+    // The desktop's network proxy, as GNOME Settings keeps it
+    // (org.gnome.system.proxy), with no hosts left out of it: the demo
+    // service is on 127.0.0.1, which GNOME's default list leaves out.
+    struct Proxy {
+        std::string mode;  // "manual", "auto" or "none"
+        std::string host;  // manual: the HTTP and HTTPS proxy
+        std::uint16_t port = 0;
+        std::string autoconfigURL;  // auto: where the PAC file is
+        // manual: what the desktop signs in to the proxy with
+        std::optional<std::pair<std::string, std::string>> credentials;
+    };
+    void setProxy(const Proxy& proxy);
+
     // Points a program started with these options at this desktop.
     void applyTo(ChildProcess::Options& options) const;
 
 private:
     std::filesystem::path config() const { return home_.path() / "config"; }
     std::filesystem::path data() const { return home_.path() / "data"; }
+    // GLib's keyfile settings backend's file, whole: group, then key, then a GVariant text.
+    void writeSettings() const;
 
     TempDir home_{"vantorell-e2e-home-"};
-    bool settingsFile_ = false;
+    std::map<std::string, std::map<std::string, std::string>> settings_;
+    bool proxySet_ = false;
 };
 
 }  // namespace test_support

@@ -37,9 +37,9 @@
 #include "platform/linux/engine/webkit_cookie_header_source.h"
 #include "platform/linux/engine/webkit_session_cookie_keeper.h"
 #include "platform/linux/engine/webkit_website_data_store.h"
-#include "platform/linux/net/curl_http_client.h"
 #include "platform/linux/net/push_agent_client.h"
 #include "platform/linux/net/shared_http_cookie_storage.h"
+#include "platform/linux/net/soup_http_client.h"
 #include "platform/linux/ui/browsing_shortcuts.h"
 #include "platform/linux/ui/gtk_alert_dialog.h"
 #include "platform/linux/ui/gtk_app_chooser_share_sheet.h"
@@ -89,7 +89,7 @@ struct Services {
           presenter(app, log),
           fileManager(dirs.documentsDir, dirs.temporaryDir, fileModes),
           // A request the app downloads for a page goes with the page's cookies.
-          httpClient(mainQueue, dirs.temporaryDir + "/downloads", fileModes, &sessionCookies),
+          httpClient(mainQueue, dirs.temporaryDir + "/downloads", fileModes, &sessionCookies, &log),
           pushClient(log, dirs.root,
                      PushAgentClient::Agent{
                          pushAgentApplicationId(instanceApplicationId(identity.applicationId, options.dataDir)),
@@ -151,7 +151,7 @@ struct Services {
     const platform::Settings settings;
     GtkPresenter presenter;
     PosixFileManager fileManager;
-    CurlHttpClient httpClient;
+    SoupHttpClient httpClient;
     PixbufImageCodec imageCodec;
     UserFolderPhotoAlbum photoAlbum;
     SystemRandomSource random;

@@ -1,8 +1,11 @@
-// CurlHttpClient against the demo service on loopback: what reaches the
+// SoupHttpClient against the demo service on loopback: what reaches the
 // completion, what is left on disk, and how often progress is told.
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,10 +23,15 @@
 #include "platform/linux/base/glib_main_queue.h"
 #include "platform/linux/base/gobject_ptr.h"
 #include "platform/linux/engine/webkit_cookie_header_source.h"
-#include "platform/linux/net/curl_http_client.h"
+#include "platform/linux/net/soup_http_client.h"
 #include "run_until.h"
+#include "support/child_process.h"
 #include "support/demo_service.h"
+#include "support/desktop_home.h"
+#include "support/http_proxy.h"
+#include "support/loopback_port.h"
 #include "support/paths.h"
+#include "support/private_session_bus.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -38,13 +46,13 @@ void writeFile(const fs::path& path, const std::string& text) {
     out << text;
 }
 
-class CurlHttpClientTest : public ::testing::Test {
+class SoupHttpClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
         service_ = test_support::DemoService::start(error);
         ASSERT_TRUE(service_) << error;
-        client_ = std::make_unique<linuxrt::CurlHttpClient>(queue_, (dir_.path() / "held").string(), modes_);
+        client_ = std::make_unique<linuxrt::SoupHttpClient>(queue_, (dir_.path() / "held").string(), modes_);
     }
 
     static bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
@@ -104,12 +112,12 @@ protected:
         mode_t previous = ::umask(002);
         ~Umask() { ::umask(previous); }
     } umask_;
-    test_support::TempDir dir_{"vantorell-curl-"};
+    test_support::TempDir dir_{"vantorell-soup-"};
     // "app" stands for the app's own folders.
     const linuxrt::FileModes modes_{{(dir_.path() / "app").string()}, 002};
     linuxrt::GLibMainQueue queue_;
     std::unique_ptr<test_support::DemoService> service_;
-    std::unique_ptr<linuxrt::CurlHttpClient> client_;
+    std::unique_ptr<linuxrt::SoupHttpClient> client_;
 };
 
 // What the demo service's /__echo stored: the request as it arrived.
@@ -140,7 +148,7 @@ platform::URLRequest requestTo(const std::string& urlText) {
 
 std::vector<unsigned char> bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
-TEST_F(CurlHttpClientTest, ARequestReachesTheServerWithItsMethodHeaderFieldsAndBody) {
+TEST_F(SoupHttpClientTest, ARequestReachesTheServerWithItsMethodHeaderFieldsAndBody) {
     struct Case {
         const char* method;
         std::optional<std::string> body;
@@ -180,7 +188,7 @@ TEST_F(CurlHttpClientTest, ARequestReachesTheServerWithItsMethodHeaderFieldsAndB
     }
 }
 
-TEST_F(CurlHttpClientTest, ARequestHTTPCannotCarryIsNotSent) {
+TEST_F(SoupHttpClientTest, ARequestHTTPCannotCarryIsNotSent) {
     struct Case {
         const char* what;
         std::string method;
@@ -211,7 +219,7 @@ TEST_F(CurlHttpClientTest, ARequestHTTPCannotCarryIsNotSent) {
     EXPECT_EQ(service_->reports("echo"), std::vector<std::string>{"GET "});
 }
 
-TEST_F(CurlHttpClientTest, StoresTheFileUnderTheDestinationWithTheResponseRecord) {
+TEST_F(SoupHttpClientTest, StoresTheFileUnderTheDestinationWithTheResponseRecord) {
     const fs::path destination = dir_.path() / "Documents" / "nested" / "report.pdf";
     const Outcome outcome = download(service_->url("/files/report.pdf"), destination);
 
@@ -244,7 +252,7 @@ TEST_F(CurlHttpClientTest, StoresTheFileUnderTheDestinationWithTheResponseRecord
 // A download into the app's own folders (where the app keeps every file a page
 // downloads): the file and the folders made for it are private whatever the
 // umask, and a replaced file's looser mode does not carry over.
-TEST_F(CurlHttpClientTest, AFileStoredInTheAppsFoldersIsPrivate) {
+TEST_F(SoupHttpClientTest, AFileStoredInTheAppsFoldersIsPrivate) {
     const fs::path destination = dir_.path() / "app" / "Documents" / "report.pdf";
     for (const char* when : {"a new file in a new folder", "replacing a file left readable"}) {
         SCOPED_TRACE(when);
@@ -262,7 +270,7 @@ TEST_F(CurlHttpClientTest, AFileStoredInTheAppsFoldersIsPrivate) {
 
 // Each fails through the completion, leaves the file already under the
 // destination's name as it was, and leaves nothing else in the folder.
-TEST_F(CurlHttpClientTest, AFailedDownloadKeepsThePreviousFileAndLeavesNoPartialFile) {
+TEST_F(SoupHttpClientTest, AFailedDownloadKeepsThePreviousFileAndLeavesNoPartialFile) {
     struct Case {
         const char* what;
         std::string url;
@@ -306,7 +314,7 @@ TEST_F(CurlHttpClientTest, AFailedDownloadKeepsThePreviousFileAndLeavesNoPartial
 // A destination that keeps more free space than any disk has stops the
 // download at its first bytes; a refused one ends it before any. Either way
 // the earlier file stays and nothing of the new one is left.
-TEST_F(CurlHttpClientTest, ADownloadThatWouldFillTheDiskOrIsRefusedKeepsNothing) {
+TEST_F(SoupHttpClientTest, ADownloadThatWouldFillTheDiskOrIsRefusedKeepsNothing) {
     struct Case {
         const char* what;
         std::uint64_t keepFreeBytes;
@@ -351,7 +359,7 @@ TEST_F(CurlHttpClientTest, ADownloadThatWouldFillTheDiskOrIsRefusedKeepsNothing)
     }
 }
 
-TEST_F(CurlHttpClientTest, SuggestedNameComesFromContentDispositionAndStaysInsideTheFolder) {
+TEST_F(SoupHttpClientTest, SuggestedNameComesFromContentDispositionAndStaysInsideTheFolder) {
     struct Case {
         const char* what;
         std::string query;
@@ -381,7 +389,7 @@ TEST_F(CurlHttpClientTest, SuggestedNameComesFromContentDispositionAndStaysInsid
     EXPECT_EQ(namesIn(dir_.path()), std::vector<std::string>{"held"});
 }
 
-TEST_F(CurlHttpClientTest, TwoDownloadsUnderOneNameLeaveTheLaterFile) {
+TEST_F(SoupHttpClientTest, TwoDownloadsUnderOneNameLeaveTheLaterFile) {
     const fs::path destination = dir_.path() / "same.bin";
     ASSERT_FALSE(download(service_->url("/__download?size=300000"), destination).response.error);
     const Outcome later = download(service_->url("/__download?size=26"), destination);
@@ -390,7 +398,7 @@ TEST_F(CurlHttpClientTest, TwoDownloadsUnderOneNameLeaveTheLaterFile) {
     EXPECT_EQ(namesIn(dir_.path()), std::vector<std::string>{"same.bin"});
 }
 
-TEST_F(CurlHttpClientTest, ProgressIsToldAtMostOncePerPercentAndEndsAtOneBeforeTheCompletion) {
+TEST_F(SoupHttpClientTest, ProgressIsToldAtMostOncePerPercentAndEndsAtOneBeforeTheCompletion) {
     const Outcome outcome = download(service_->url("/__download?size=67108864"), dir_.path() / "big.bin");
     ASSERT_FALSE(outcome.response.error) << outcome.response.error->description;
     ASSERT_FALSE(outcome.progress.empty());
@@ -401,7 +409,7 @@ TEST_F(CurlHttpClientTest, ProgressIsToldAtMostOncePerPercentAndEndsAtOneBeforeT
     EXPECT_EQ(fs::file_size(dir_.path() / "big.bin"), 67108864u);
 }
 
-TEST_F(CurlHttpClientTest, TeardownCancelsARunningDownloadAndRemovesItsFile) {
+TEST_F(SoupHttpClientTest, TeardownCancelsARunningDownloadAndRemovesItsFile) {
     bool completed = false;
     const fs::path destination = dir_.path() / "cut.bin";
     client_->download(
@@ -422,7 +430,7 @@ TEST_F(CurlHttpClientTest, TeardownCancelsARunningDownloadAndRemovesItsFile) {
 // while its last body is stored calls nothing more; the body, whole, still
 // takes its name. (Gone a moment earlier, the transfer was cancelled instead
 // and left nothing.)
-TEST_F(CurlHttpClientTest, AClientGoneAsItsDownloadEndsLeavesTheWholeFileOrNothing) {
+TEST_F(SoupHttpClientTest, AClientGoneAsItsDownloadEndsLeavesTheWholeFileOrNothing) {
     struct BodyIn final : linuxrt::DownloadActivityObserver {
         bool whole = false;
         void downloadActivityChanged(std::optional<double> fraction) override { whole = whole || fraction == 1.0; }
@@ -452,14 +460,14 @@ TEST_F(CurlHttpClientTest, AClientGoneAsItsDownloadEndsLeavesTheWholeFileOrNothi
 
 // The client with the cookies of a real web session: an ephemeral WebKit
 // network session, whose cookie manager answers as the app's does.
-class CurlHttpClientCookiesTest : public CurlHttpClientTest {
+class SoupHttpClientCookiesTest : public SoupHttpClientTest {
 protected:
     void SetUp() override {
-        CurlHttpClientTest::SetUp();
+        SoupHttpClientTest::SetUp();
         session_ = linuxrt::GObjectPtr<WebKitNetworkSession>::adopt(webkit_network_session_new_ephemeral());
         source_ = std::make_unique<linuxrt::WebKitCookieHeaderSource>(cookieManager());
         client_ =
-            std::make_unique<linuxrt::CurlHttpClient>(queue_, (dir_.path() / "held").string(), modes_, source_.get());
+            std::make_unique<linuxrt::SoupHttpClient>(queue_, (dir_.path() / "held").string(), modes_, source_.get());
     }
     void TearDown() override {
         client_.reset();
@@ -502,7 +510,7 @@ std::vector<std::string> cookiePairs(const std::string& header) {
     return pairs;
 }
 
-TEST_F(CurlHttpClientCookiesTest, ARequestGoesWithTheSessionsCookiesForItsURLAndAURLTextWithNone) {
+TEST_F(SoupHttpClientCookiesTest, ARequestGoesWithTheSessionsCookiesForItsURLAndAURLTextWithNone) {
     ASSERT_TRUE(addCookie("member", "s3cr3t", "/", false));
     ASSERT_TRUE(addCookie("session", "h77", "/", true));
     ASSERT_TRUE(addCookie("elsewhere", "p", "/private", false));
@@ -539,7 +547,7 @@ TEST_F(CurlHttpClientCookiesTest, ARequestGoesWithTheSessionsCookiesForItsURLAnd
     EXPECT_EQ(cookiesSent(named), std::vector<std::string>{});
 }
 
-TEST_F(CurlHttpClientCookiesTest, AClientGoneDuringItsCookieLookupSendsAndCallsNothing) {
+TEST_F(SoupHttpClientCookiesTest, AClientGoneDuringItsCookieLookupSendsAndCallsNothing) {
     ASSERT_TRUE(addCookie("member", "s3cr3t", "/", false));
     bool completed = false;
     platform::URLRequest first = requestTo(service_->url("/__echo?n=1"));
@@ -547,7 +555,7 @@ TEST_F(CurlHttpClientCookiesTest, AClientGoneDuringItsCookieLookupSendsAndCallsN
     first.httpBody = bytes("first");
     client_->download(first, std::nullopt, nullptr,
                       [&completed](const platform::DownloadResponse&) { completed = true; });
-    client_ = std::make_unique<linuxrt::CurlHttpClient>(queue_, (dir_.path() / "held").string(), modes_, source_.get());
+    client_ = std::make_unique<linuxrt::SoupHttpClient>(queue_, (dir_.path() / "held").string(), modes_, source_.get());
 
     // A later request through the same session comes and goes; the first never starts.
     const Outcome second = download(requestTo(service_->url("/__echo?n=2")));
@@ -556,6 +564,192 @@ TEST_F(CurlHttpClientCookiesTest, AClientGoneDuringItsCookieLookupSendsAndCallsN
         "echo", [](std::string_view text) { return text == "GET "; }, 10s));
     EXPECT_FALSE(completed);
     EXPECT_EQ(service_->reports("echo"), std::vector<std::string>{"GET "});
+}
+
+// The client on a desktop of its own, in a process of its own (download-once),
+// as the app runs it: the proxy is the one the desktop's settings name, read
+// through GIO, and TLS trusts what the system trusts.
+class SoupHttpClientDesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        service_ = test_support::DemoService::start(error);
+        ASSERT_TRUE(service_) << error;
+        fs::create_directories(folder());
+        writeFile(destination(), "the earlier file");
+    }
+
+    struct Run {
+        int code = -1;
+        std::vector<std::string> lines;
+        std::string transcript;
+    };
+
+    // One download of `url` to destination(), with an idle limit of `seconds`.
+    Run download(const std::string& url, int seconds, const test_support::PrivateSessionBus* bus = nullptr) {
+        test_support::ChildProcess::Options options{
+            {VANTORELL_DOWNLOAD_ONCE_PATH, url, destination().string(), std::to_string(seconds)},
+            {},
+            {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "no_proxy", "NO_PROXY"}};
+        // GLib and GTK keep some allocations for the life of the process by design.
+        options.setEnvironment.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
+        desktop_.applyTo(options);
+        if (bus) bus->applyTo(options);
+        Run run;
+        std::string error;
+        auto process = test_support::ChildProcess::start(options, error);
+        if (!process) {
+            ADD_FAILURE() << error;
+            return run;
+        }
+        const auto status = process->waitForExit(60s);
+        EXPECT_TRUE(status) << "download-once did not end";
+        if (status && status->exited) run.code = status->code;
+        run.lines = process->lines(test_support::Stream::out);
+        run.transcript = process->transcript();
+        return run;
+    }
+
+    static std::vector<std::string> linesStartingWith(const Run& run, std::string_view prefix) {
+        std::vector<std::string> found;
+        for (const auto& line : run.lines)
+            if (line.starts_with(prefix)) found.push_back(line);
+        return found;
+    }
+
+    fs::path folder() const { return dir_.path() / "Documents"; }
+    fs::path destination() const { return folder() / "report.pdf"; }
+
+    test_support::TempDir dir_{"vantorell-soup-desktop-"};
+    test_support::DesktopHome desktop_;
+    std::unique_ptr<test_support::DemoService> service_;
+};
+
+TEST_F(SoupHttpClientDesktopTest, ADownloadGoesThroughTheDesktopsProxyAndSignsInWithItsCredentials) {
+    struct Case {
+        const char* what;
+        std::optional<test_support::HttpProxy::Credentials> required;
+    };
+    for (const auto& c :
+         {Case{"an open proxy", std::nullopt},
+          Case{"a proxy that asks for a sign-in", test_support::HttpProxy::Credentials{"member", "pr0xy-pa55"}}}) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        auto proxy = test_support::HttpProxy::start(dir_.path() / "proxy", error, c.required);
+        ASSERT_TRUE(proxy) << error;
+        test_support::DesktopHome::Proxy settings{"manual", "127.0.0.1", proxy->port()};
+        if (c.required) settings.credentials = std::make_pair(c.required->user, c.required->password);
+        desktop_.setProxy(settings);
+        const size_t before = service_->reports("request").size();
+
+        const Run run = download(service_->url("/files/report.pdf"), 20);
+
+        ASSERT_EQ(run.code, 0) << run.transcript;
+        EXPECT_EQ(readFile(destination()), readFile(fs::path(test_support::paths::kDemoSite) / "files" / "report.pdf"));
+        EXPECT_EQ(namesIn(folder()), std::vector<std::string>{"report.pdf"});
+        EXPECT_TRUE(proxy->waitForRequest("GET " + service_->url("/files/report.pdf"), 5s)) << proxy->log();
+        // The service heard it from the proxy, and heard nothing else.
+        const auto requests = service_->reports("request");
+        ASSERT_EQ(requests.size(), before + 1);
+        EXPECT_TRUE(requests.back().starts_with("GET /files/report.pdf via: 1.1 ")) << requests.back();
+        EXPECT_NE(requests.back().find(test_support::HttpProxy::kViaName), std::string::npos) << requests.back();
+        if (c.required) EXPECT_EQ(run.transcript.find(c.required->password), std::string::npos) << run.transcript;
+        writeFile(destination(), "the earlier file");
+    }
+}
+
+// Each fails with one line saying why, keeps the earlier file, leaves no part
+// of the new one, and sends nothing round the proxy to the service.
+TEST_F(SoupHttpClientDesktopTest, ADesktopProxyOrCertificateThatFailsEndsTheDownloadWithOneLine) {
+    std::string error;
+    auto signIn = test_support::HttpProxy::start(dir_.path() / "sign-in", error, {{"member", "pr0xy-pa55"}});
+    ASSERT_TRUE(signIn) << error;
+    const std::uint16_t nobody = test_support::freeLoopbackPort();
+    ASSERT_NE(nobody, 0);
+
+    // Takes connections into its backlog and never reads them: a PAC address that does not answer.
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(silent, 8), 0);
+    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string silentURL = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/proxy.pac";
+    // GIO asks glib-networking's PAC runner, on the session bus, for a PAC file's answer.
+    auto bus = test_support::PrivateSessionBus::startWithServices(error);
+    ASSERT_TRUE(bus) << error;
+    fs::copy_file("/usr/share/dbus-1/services/org.gtk.GLib.PACRunner.service",
+                  bus->serviceDir() / "org.gtk.GLib.PACRunner.service");
+
+    // A server whose certificate no one vouches for.
+    const fs::path key = dir_.path() / "key.pem";
+    const fs::path certificate = dir_.path() / "certificate.pem";
+    ASSERT_TRUE(test_support::runToEnd(
+        {{"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key.string(), "-out",
+          certificate.string(), "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
+         {},
+         {}},
+        30s, error))
+        << error;
+    const std::uint16_t tlsPort = test_support::freeLoopbackPort();
+    auto tls = test_support::ChildProcess::start(
+        {{"/usr/bin/openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(tlsPort), "-cert",
+          certificate.string(), "-key", key.string(), "-www"},
+         {},
+         {}},
+        error);
+    ASSERT_TRUE(tls) << error;
+    ASSERT_TRUE(tls->waitForLineEqual(test_support::Stream::out, "ACCEPT", 10s)) << tls->transcript();
+
+    struct Case {
+        const char* what;
+        test_support::DesktopHome::Proxy proxy;
+        std::string url;
+        std::string cause;  // part of the one line
+        const char* secret = nullptr;
+    };
+    const std::string file = service_->url("/files/report.pdf");
+    const std::vector<Case> cases = {
+        {"a proxy that refuses", {"manual", "127.0.0.1", nobody}, file, "Could not connect to proxy server 127.0.0.1"},
+        {"a proxy that wants a sign-in the desktop lacks",
+         {"manual", "127.0.0.1", signIn->port()},
+         file,
+         "HTTP 407: the desktop's proxy asks for a sign-in"},
+        {"a proxy that refuses the desktop's sign-in",
+         {"manual", "127.0.0.1", signIn->port(), "", std::make_pair(std::string("member"), std::string("wr0ng-pa55"))},
+         file,
+         // tinyproxy 1.11 answers credentials it refuses with 401, not 407.
+         "HTTP 401",
+         "wr0ng-pa55"},
+        {"a PAC address that never answers", {"auto", "", 0, silentURL}, file, "no answer within 5 s"},
+        {"a certificate the desktop does not trust",
+         {"none"},
+         "https://127.0.0.1:" + std::to_string(tlsPort) + "/report.pdf",
+         "the server's TLS certificate is not one this system trusts"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        desktop_.setProxy(c.proxy);
+        const auto started = std::chrono::steady_clock::now();
+
+        const Run run = download(c.url, 5, bus.get());
+
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
+        EXPECT_EQ(run.code, 1) << run.transcript;
+        const auto failures = linesStartingWith(run, "download failed: ");
+        ASSERT_EQ(failures.size(), 1u) << run.transcript;
+        EXPECT_NE(failures[0].find(c.cause), std::string::npos) << failures[0];
+        EXPECT_EQ(readFile(destination()), "the earlier file");
+        EXPECT_EQ(namesIn(folder()), std::vector<std::string>{"report.pdf"});
+        if (c.secret) EXPECT_EQ(run.transcript.find(c.secret), std::string::npos) << run.transcript;
+    }
+    // None of them reached the service, round the proxy or through it.
+    EXPECT_EQ(service_->reports("request"), std::vector<std::string>{});
+    ::close(silent);
+    tls->stop();
 }
 
 }  // namespace

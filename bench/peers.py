@@ -13,8 +13,11 @@ measured the same way, in every program. Memory is the proportional set size
 (PSS) summed over the program's process and every process below it, 2 s after
 that load. Each run of each program has a fresh profile (the app's data dir,
 GNOME Web's --profile, Chromium's --user-data-dir) and a config dir of its
-own. A program a person runs, not a test; one RESULT line per measure (see
-bench/run)."""
+own. Under a goal that falls short, the limit measured in the same run: the
+bare WebKitGTK program with the app's libraries (bare-webkit-libraries),
+drawing as the app did each way, and for start-up once more with no GL set
+up by the toolkit at all (GDK_DEBUG=gl-disable). A program a person runs,
+not a test; one RESULT line per measure (see bench/run)."""
 
 import argparse
 import os
@@ -38,6 +41,10 @@ EPIPHANY_ENV = {"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS": "1"}
 GL_ENV = {"GSK_RENDERER": "gl", "WEBKIT_DISABLE_COMPOSITING_MODE": "0"}
 # The bare program drawing as the app chooses to on a software rasterizer.
 CAIRO_ENV = {"GSK_RENDERER": "cairo", "WEBKIT_DISABLE_COMPOSITING_MODE": "1"}
+# The same without the GL GDK sets up when it opens the display, whatever the
+# renderer: what start-up would be if the toolkit never touched GL.
+NO_GL_ENV = dict(CAIRO_ENV, GDK_DEBUG="gl-disable")
+DRAWING = {"app-gl": GL_ENV, "bare-gl": GL_ENV, "bare": CAIRO_ENV, "bare-no-gl": NO_GL_ENV}
 
 
 class Reports(threading.Thread):
@@ -67,7 +74,7 @@ class Reports(threading.Thread):
 def command_for(kind, args, url, profile):
     if kind in ("app", "app-gl"):
         return [args.app, "--base-url", url, "--cookie-domain", "127.0.0.1", "--data-dir", profile], {}
-    if kind in ("bare", "bare-gl"):
+    if kind.startswith("bare"):
         return [args.bare, url], {"BARE_DATA_DIR": profile, "BARE_KEEP_RUNNING": "1"}
     if kind == "epiphany":
         return [args.epiphany, f"--profile={profile}", url], EPIPHANY_ENV
@@ -84,8 +91,7 @@ def one_run(kind, args, base, reports, scratch, run):
     os.makedirs(profile)
     os.makedirs(config)
     cmd, extra = command_for(kind, args, f"{base}?report-load={name}", profile)
-    drawing = GL_ENV if kind in ("app-gl", "bare-gl") else CAIRO_ENV if kind == "bare" else {}
-    env = dict(os.environ, XDG_CONFIG_HOME=config, **extra, **drawing)
+    env = dict(os.environ, XDG_CONFIG_HOME=config, **extra, **DRAWING.get(kind, {}))
     output_path = os.path.join(scratch, name, "output")
     with open(output_path, "w") as output:
         start = time.monotonic()
@@ -105,19 +111,25 @@ def one_run(kind, args, base, reports, scratch, run):
 
 
 LABELS = {"app": "app", "app-gl": "app with GL", "epiphany": "GNOME Web", "chromium": "Chromium",
-          "bare": "bare", "bare-gl": "bare with GL"}
+          "bare": "bare", "bare-gl": "bare with GL", "bare-no-gl": "bare, no GL"}
 BARE = "a bare WebKitGTK 6.0 program with the app's libraries (bench/bare_webkit.c)"
 
 
 def floor_note(measure, kind, peer, values):
     """The RESULT note of a goal that falls short: how far the bare program,
     drawing as the app did (cairo where it chose so on a software rasterizer,
-    else GL), is from the peer already, and the app from it, in this run."""
+    else GL), is from the peer already, and the app from it, in this run; for
+    start-up also the bare program with no GL in the toolkit at all."""
+    def variables(kind):
+        return " ".join(f"{k}={v}" for k, v in DRAWING[kind].items())
+
     bare = "bare" if kind == "app" else "bare-gl"
-    drawing = " ".join(f"{k}={v}" for k, v in (CAIRO_ENV if bare == "bare" else GL_ENV).items())
-    floor = values[bare] / values[peer]
-    return (f"limit: {BARE}, with {drawing}, takes {floor:.2f} x {LABELS[peer]}'s {measure}; "
-            f"the app takes {values[kind] / values[bare]:.2f} x that")
+    note = (f"limit: {BARE}, with {variables(bare)}, takes {values[bare] / values[peer]:.2f} x {LABELS[peer]}'s "
+            f"{measure}; the app takes {values[kind] / values[bare]:.2f} x that")
+    if measure == "start-up":
+        note += (f"; with {variables('bare-no-gl')} (no GL set up by the toolkit at all) it takes "
+                 f"{values['bare-no-gl'] / values[peer]:.2f} x")
+    return note
 
 
 def main():
@@ -145,7 +157,7 @@ def main():
     reports = Reports(service.stdout)
     reports.start()
 
-    kinds = ("app", "epiphany", "bare", "app-gl", "chromium", "bare-gl")
+    kinds = ("app", "epiphany", "bare", "app-gl", "chromium", "bare-gl", "bare-no-gl")
     times = {k: [] for k in kinds}
     pss = {k: [] for k in kinds}
     try:

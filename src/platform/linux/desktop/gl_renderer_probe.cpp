@@ -13,6 +13,9 @@ GlRenderer probeGlRenderer(GdkDisplay* display) {
     if (context && !gdk_gl_context_realize(context.get(), error.out())) context.reset();
     if (!context) return {std::nullopt, error ? error.message() : "GDK made no GL context"};
     gdk_gl_context_make_current(context.get());
+    // Without a current context libepoxy finds no glGetString and aborts.
+    if (gdk_gl_context_get_current() != context.get())
+        return {std::nullopt, "the GL context could not be made current"};
     const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     GlRenderer renderer{name ? std::optional<std::string>(name) : std::nullopt,
                         name ? "" : "the GL context names no renderer"};

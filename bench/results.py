@@ -8,6 +8,8 @@ named on the command line) and prints one row per line of the form
 with the ratio app/reference and whether the goal (ratio <= or >= limit)
 holds. A line may add "note": a measured limit that stops the goal on this
 machine, and why; notes of goals that fall short are printed under the table.
+A line "NOTE text" is printed under the table whatever the results: how a
+script had to run its references (once, however often it was said).
 Lines that say a script was not found or failed are repeated there too, and
 so is the name of a file (a script's output, NAME.log) with no RESULT line."""
 
@@ -16,6 +18,7 @@ import os
 import sys
 
 PREFIX = "RESULT "
+NOTE = "NOTE "
 FIELDS = ("measure", "app", "reference", "unit", "goal", "limit")
 
 
@@ -54,13 +57,16 @@ def rows(results):
 
 
 def main(paths):
-    results, remarks = [], []
+    results, remarks, said_notes = [], [], []
     for path in paths:
         name = os.path.splitext(os.path.basename(path))[0]
         found, said = 0, False
         with open(path, encoding="utf-8", errors="replace") as f:
             for line in f:
-                if line.startswith(PREFIX):
+                if line.startswith(NOTE):
+                    if line[len(NOTE):].strip() not in said_notes:
+                        said_notes.append(line[len(NOTE):].strip())
+                elif line.startswith(PREFIX):
                     found += 1
                     result, problem = parse(line)
                     if result:
@@ -82,7 +88,7 @@ def main(paths):
                         for i, (text, width) in enumerate(zip(row, widths))).rstrip())
     notes = [f"{result['measure']}: {result['note']}"
              for result, (_, holds) in zip(results, table) if not holds and result.get("note")]
-    for text in notes + remarks:
+    for text in said_notes + notes + remarks:
         print(text)
     if not results:
         print("no RESULT lines")

@@ -9,7 +9,7 @@ PACKAGES=(
   # core libraries
   nlohmann-json3-dev liburiparser-dev
   # Linux runtime
-  libwebkitgtk-6.0-dev libgtk-4-dev libadwaita-1-dev adwaita-icon-theme libsecret-1-dev libsoup-3.0-dev
+  libwebkitgtk-6.0-dev libgtk-4-dev libepoxy-dev libadwaita-1-dev adwaita-icon-theme libsecret-1-dev libsoup-3.0-dev
   libmosquitto-dev libgdk-pixbuf-2.0-dev
   # TLS and the desktop's proxy settings for libsoup and GIO (the downloads, like the engine)
   glib-networking gsettings-desktop-schemas

@@ -37,8 +37,12 @@
 
   document.getElementById('refresh').addEventListener('click', render);
   render();
+  // ?report-load=NAME: the benchmarks learn here when the page's load event
+  // fired, the same way in the app and in any browser (bench/peers.py).
+  var loadName = new URLSearchParams(location.search).get('report-load');
   // The app's viewport meta arrives at the end of parsing, before "load".
   window.addEventListener('load', function () {
+    if (loadName) navigator.sendBeacon('/__report', 'loaded ' + loadName);
     render();
     setTimeout(render, 1500);
   });

@@ -117,10 +117,86 @@ TEST_F(WebProcessTest, LeanModeFromTheOptionOrTheDefaultsDrawsWithoutTheGPUAndTh
         from = answered->position + 1;
         const auto web = webProcessOf(app.pid());
         ASSERT_TRUE(web) << "no web process under the app";
-        // The engine's processes inherit what the app set for itself.
-        EXPECT_EQ(environmentOf(*web, "WEBKIT_DISABLE_COMPOSITING_MODE"),
+        // The engine's processes inherit what the app set for itself. Without
+        // lean mode the machine chooses the window's renderer and the
+        // compositing (under Xvfb, cairo and none: see MachineDrawing), but
+        // only lean mode turns the DMA-BUF renderer off.
+        EXPECT_EQ(environmentOf(*web, "WEBKIT_DISABLE_DMABUF_RENDERER"),
                   c.lean ? std::optional<std::string>("1") : std::nullopt);
-        EXPECT_EQ(environmentOf(*web, "GSK_RENDERER"), c.lean ? std::optional<std::string>("cairo") : std::nullopt);
+        if (c.lean) {
+            EXPECT_EQ(environmentOf(*web, "WEBKIT_DISABLE_COMPOSITING_MODE"), std::optional<std::string>("1"));
+            EXPECT_EQ(environmentOf(*web, "GSK_RENDERER"), std::optional<std::string>("cairo"));
+        }
+        const auto drawing = app.waitForLine(
+            Stream::out, [](std::string_view line) { return line.starts_with("drawing: "); }, kPageTimeout);
+        ASSERT_TRUE(drawing) << app.transcript();
+        EXPECT_EQ(drawing->ends_with("(lean mode)"), c.lean) << *drawing;
+        app.stop();
+    }
+}
+
+// This display's only GL is Mesa's llvmpipe (Xvfb has no GPU), so the app
+// draws as lean mode does, except where the member chose or there is no GL.
+TEST_F(WebProcessTest, MachineDrawingOnASoftwareRasterizerIsCairoWithoutCompositingUnlessTheMemberChose) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> members;
+        const char* linePrefix;
+        const char* lineReason;
+        std::optional<std::string> windowRenderer;
+        std::optional<std::string> compositing;
+    } cases[] = {
+        {"nothing set",
+         {},
+         "drawing: cairo, no GPU acceleration (GL is ",
+         ", a software rasterizer)",
+         std::string("cairo"),
+         std::string("1")},
+        {"the member's GSK_RENDERER",
+         {{"GSK_RENDERER", "gl"}},
+         "drawing: window as GSK_RENDERER=gl says, no GPU acceleration (GL is ",
+         ", a software rasterizer)",
+         std::string("gl"),
+         std::string("1")},
+        {"the member's WEBKIT_DISABLE_COMPOSITING_MODE",
+         {{"WEBKIT_DISABLE_COMPOSITING_MODE", "0"}},
+         "drawing: cairo, compositing as WEBKIT_DISABLE_COMPOSITING_MODE=0 says (GL is ",
+         ", a software rasterizer)",
+         std::string("cairo"),
+         std::string("0")},
+        {"GL turned off in GDK",
+         {{"GDK_DEBUG", "gl-disable"}},
+         "drawing: cairo, no GPU acceleration (no GL: ",
+         ")",
+         std::string("cairo"),
+         std::string("1")},
+    };
+    size_t from = 0;
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string mark = "drawing" + std::to_string(run++);
+        auto options =
+            appOptions({"--base-url", service().url("/e2e/bridge_probe.html?mark=" + mark), "--cookie-domain",
+                        "127.0.0.1", "--data-dir", dataDir().string(), "--push-broker", pushBroker()});
+        options.unsetEnvironment = {"GSK_RENDERER", "WEBKIT_DISABLE_COMPOSITING_MODE", "GDK_DEBUG"};
+        options.setEnvironment.insert(options.setEnvironment.end(), c.members.begin(), c.members.end());
+        auto& app = startApp(options);
+        const auto loaded = service().waitForReport(
+            "loaded", [&mark](std::string_view t) { return t == mark; }, kPageTimeout, from);
+        ASSERT_TRUE(loaded) << app.transcript();
+        from = loaded->position + 1;
+        const auto drawing = app.waitForLine(
+            Stream::out, [](std::string_view line) { return line.starts_with("drawing: "); }, kPageTimeout);
+        ASSERT_TRUE(drawing) << app.transcript();
+        EXPECT_TRUE(drawing->starts_with(c.linePrefix)) << *drawing;
+        EXPECT_TRUE(drawing->ends_with(c.lineReason)) << *drawing;
+        const auto web = webProcessOf(app.pid());
+        ASSERT_TRUE(web) << "no web process under the app";
+        EXPECT_EQ(environmentOf(*web, "GSK_RENDERER"), c.windowRenderer);
+        EXPECT_EQ(environmentOf(*web, "WEBKIT_DISABLE_COMPOSITING_MODE"), c.compositing);
+        // Only --software-rendering and lean mode turn the DMA-BUF renderer off.
+        EXPECT_EQ(environmentOf(*web, "WEBKIT_DISABLE_DMABUF_RENDERER"), std::nullopt);
         app.stop();
     }
 }

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -29,6 +31,7 @@
 #include "platform/linux/base/system_random_source.h"
 #include "platform/linux/desktop/desktop_notification_authorization.h"
 #include "platform/linux/desktop/gio_application.h"
+#include "platform/linux/desktop/gl_renderer_probe.h"
 #include "platform/linux/desktop/link_hand_over.h"
 #include "platform/linux/desktop/pixbuf_image_codec.h"
 #include "platform/linux/desktop/secret_service_keychain.h"
@@ -166,9 +169,10 @@ struct Services {
 class Runtime {
 public:
     Runtime(const AppIdentity& identity, const RunOptions& options, const ApplicationDelegateFactory& makeDelegate,
-            const platform::SceneManifest& manifest, DataDirectories dirs)
+            const platform::SceneManifest& manifest, DataDirectories dirs, DrawingRequest drawing)
         : identity_(identity),
           options_(options),
+          drawing_(std::move(drawing)),
           makeDelegate_(makeDelegate),
           manifest_(manifest),
           dirs_(std::move(dirs)),
@@ -265,10 +269,12 @@ private:
             if (launched_ && launched_->window) launched_->window->makeKeyAndVisible();
             return;
         }
+        const std::string drawing = chooseDrawingForMachine();
         // The error views are libadwaita's; its style sheet comes with it.
         adw_init();
         applyLeanEngineChoices(options_.engineChoices());
         services_ = std::make_unique<Services>(app_.get(), identity_, dirs_, options_);
+        services_->log.write(drawing);
         // A screenshot run is a one-off: it leaves no agent behind.
         if (!options_.screenshotPath) {
             services_->application.setRemoteNotificationStarter(
@@ -287,6 +293,16 @@ private:
         };
         services_->keychain.load(oneDone);
         services_->sessionCookieKeeper.restore(oneDone);
+    }
+
+    // The toolkit has opened the display and set up its GL, and neither a
+    // window's renderer nor the engine exists yet: the one moment at which
+    // the GL it got can be asked and the answer still decides how both draw.
+    std::string chooseDrawingForMachine() const {
+        const GlRenderer gl = drawingNeedsProbe(drawing_) ? probeGlRenderer(gdk_display_get_default()) : GlRenderer{};
+        const DrawingChoice choice = chooseDrawing(drawing_, gl);
+        applyDrawingChoice(choice);
+        return choice.line;
     }
 
     void launch() {
@@ -352,6 +368,7 @@ private:
 
     const AppIdentity& identity_;
     const RunOptions& options_;
+    const DrawingRequest drawing_;
     const ApplicationDelegateFactory& makeDelegate_;
     const platform::SceneManifest& manifest_;
     const DataDirectories dirs_;
@@ -397,8 +414,15 @@ int runApplication(const AppIdentity& identity, const RunOptions& options,
     RunOptions runOptions = options;
     if (!runOptions.lean) runOptions.lean = KeyFileUserDefaults::storedBool(dirs.defaultsFile, kLeanModeKey);
     if (runOptions.background) return startInBackground(runOptions);
+    // What the member set, before the options add their own.
+    const auto membersVariable = [](const char* name) {
+        const char* value = g_getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    DrawingRequest drawing{runOptions.lean, runOptions.softwareRendering, membersVariable("GSK_RENDERER"),
+                           membersVariable("WEBKIT_DISABLE_COMPOSITING_MODE")};
     applyRenderingChoice(runOptions.engineChoices());
-    Runtime runtime(identity, runOptions, makeDelegate, manifest, std::move(dirs));
+    Runtime runtime(identity, runOptions, makeDelegate, manifest, std::move(dirs), std::move(drawing));
     return runtime.run(g_get_prgname() ? g_get_prgname() : "vantorell-app");
 }
 

@@ -17,6 +17,13 @@ void applyRenderingChoice(const EngineChoices& options) {
     if (options.lean) g_setenv("GSK_RENDERER", "cairo", FALSE);
 }
 
+void applyDrawingChoice(const DrawingChoice& choice) {
+    if (choice.cairoWindow) g_setenv("GSK_RENDERER", "cairo", FALSE);
+    // Without compositing the web process draws with cairo into shared
+    // memory: no GL context of its own, and no DMA-BUF buffers either.
+    if (choice.engineWithoutCompositing) g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
+}
+
 namespace {
 
 struct MemoryPressureSettingsFree {

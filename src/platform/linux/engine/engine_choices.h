@@ -2,6 +2,7 @@
 
 #include <webkit/webkit.h>
 
+#include "platform/linux/base/drawing_choice.h"
 #include "platform/linux/base/gobject_ptr.h"
 
 namespace linuxrt {
@@ -19,6 +20,12 @@ struct EngineChoices {
 // buffers), before anything of it starts; a choice the member made in the
 // environment stays.
 void applyRenderingChoice(const EngineChoices& choices);
+
+// What the machine chose (chooseDrawing) where the options left it open:
+// set after the toolkit started, before its first window's renderer and
+// the engine's first view are made, which is when each reads it. A value
+// the member set stays.
+void applyDrawingChoice(const DrawingChoice& choice);
 
 // In lean mode, the network process frees memory early (the settings of
 // leanWebContext's processes). Called before the network session is made.

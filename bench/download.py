@@ -8,6 +8,10 @@ alternated in one run; also, as the limit a durable file meets on this disk,
 a bare loop writing the same size with writeback started as it goes, then
 fsync. Prints the median throughput of each, the ratios, the driver's peak
 memory (resident set) during the download, and RESULT lines for bench/run.
+With --proxy, the same 1 GiB also goes through a tinyproxy of the script's
+own on loopback, set as the desktop's proxy for the app's client (GNOME's
+proxy settings in a keyfile of a private config folder, as GIO reads them)
+and given to curl with -x: the app's client against curl, both through it.
 A program a person runs, not a test."""
 
 import argparse
@@ -15,6 +19,7 @@ import ctypes
 import json
 import os
 import re
+import socket
 import statistics
 import subprocess
 import sys
@@ -37,9 +42,50 @@ def start_service(path):
     return proc, int(match.group(1))
 
 
-def run_driver(driver, url, dest, timeout):
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def start_proxy(folder):
+    """A tinyproxy on a free loopback port; its port and its process."""
+    port = free_port()
+    config = os.path.join(folder, "tinyproxy.conf")
+    log = os.path.join(folder, "tinyproxy.log")
+    with open(config, "w") as out:
+        out.write(f"Port {port}\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 600\nLogFile \"{log}\"\n"
+                  "LogLevel Info\n")
+    proc = subprocess.Popen(["/usr/bin/tinyproxy", "-d", "-c", config], stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    for _ in range(100):
+        with socket.socket() as probe:
+            if probe.connect_ex(("127.0.0.1", port)) == 0:
+                return port, proc, log
+        time.sleep(0.05)
+    proc.kill()
+    sys.exit("tinyproxy did not start")
+
+
+def desktop_proxy_environment(folder, port):
+    """GNOME's proxy settings pointing at the proxy, as GIO reads them on a GNOME desktop."""
+    settings = os.path.join(folder, "config", "glib-2.0", "settings")
+    os.makedirs(settings, exist_ok=True)
+    with open(os.path.join(settings, "keyfile"), "w") as out:
+        out.write("[system/proxy]\nmode='manual'\nignore-hosts=@as []\n")
+        for scheme in ("http", "https"):
+            out.write(f"[system/proxy/{scheme}]\nhost='127.0.0.1'\nport={port}\n")
+    env = dict(os.environ)
+    env.update({"XDG_CONFIG_HOME": os.path.join(folder, "config"), "GSETTINGS_BACKEND": "keyfile",
+                "XDG_CURRENT_DESKTOP": "GNOME"})
+    for name in ("http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy"):
+        env.pop(name, None)
+    return env
+
+
+def run_driver(driver, url, dest, timeout, env=None):
     started = time.perf_counter()
-    out = subprocess.run([driver, url, dest], capture_output=True, text=True, timeout=timeout)
+    out = subprocess.run([driver, url, dest], capture_output=True, text=True, timeout=timeout, env=env)
     elapsed = time.perf_counter() - started
     if out.returncode != 0:
         sys.exit(f"download-driver failed: {out.stderr.strip()}")
@@ -47,10 +93,11 @@ def run_driver(driver, url, dest, timeout):
     return elapsed, int(fields["bytes"]), int(fields["max_rss_kib"]), int(fields["progress_reports"])
 
 
-def run_curl(url, dest, timeout, durable):
+def run_curl(url, dest, timeout, durable, proxy=None):
     """curl's time, and of it the fsync's (0 unless durable), and the size stored."""
     started = time.perf_counter()
-    out = subprocess.run(["curl", "-sS", "--fail", "-o", dest, url], capture_output=True, text=True, timeout=timeout)
+    command = ["curl", "-sS", "--fail", "-o", dest, url] + (["-x", proxy] if proxy else ["--noproxy", "*"])
+    out = subprocess.run(command, capture_output=True, text=True, timeout=timeout)
     fetched = time.perf_counter()
     if out.returncode != 0:
         sys.exit(f"curl failed: {out.stderr.strip()}")
@@ -107,11 +154,17 @@ def main():
     parser.add_argument("--runs", type=int, default=5, help="downloads of each, alternated")
     parser.add_argument("--size", type=int, default=GIB, help="bytes per download")
     parser.add_argument("--timeout", type=float, default=300.0)
+    parser.add_argument("--proxy", action="store_true", help="also through a loopback tinyproxy, app and curl")
     args = parser.parse_args()
 
     service, port = start_service(args.service)
     url = f"http://127.0.0.1:{port}/__download?size={args.size}&name=bench.bin"
-    kinds = ("app", "curl", "curl+fsync", "disk")
+    kinds = ("app", "curl", "curl+fsync", "disk") + (("app via proxy", "curl via proxy") if args.proxy else ())
+    proxy_folder = tempfile.TemporaryDirectory(prefix="vantorell-bench-proxy-") if args.proxy else None
+    proxy = None
+    if proxy_folder:
+        proxy_port, proxy, proxy_log = start_proxy(proxy_folder.name)
+        proxy_env = desktop_proxy_environment(proxy_folder.name, proxy_port)
     rates = {kind: [] for kind in kinds}
     fsyncs, peaks, reports = [], [], []
     try:
@@ -127,6 +180,10 @@ def main():
                         elapsed, size, peak, count = run_driver(args.driver, url, dest, args.timeout)
                         peaks.append(peak)
                         reports.append(count)
+                    elif kind == "app via proxy":
+                        elapsed, size, _, _ = run_driver(args.driver, url, dest, args.timeout, proxy_env)
+                    elif kind == "curl via proxy":
+                        elapsed, _, size = run_curl(url, dest, args.timeout, False, f"http://127.0.0.1:{proxy_port}")
                     elif kind == "disk":
                         elapsed, size = run_disk(dest, args.size, WRITEBACK_STEP)
                     else:
@@ -136,14 +193,27 @@ def main():
                     if size != args.size:
                         sys.exit(f"{kind} stored {size} bytes, expected {args.size}")
                     rates[kind].append(size / elapsed / 1e6)
+                via = (f", through the proxy: app {rates['app via proxy'][-1]:.0f} MB/s, "
+                       f"curl {rates['curl via proxy'][-1]:.0f} MB/s" if args.proxy else "")
                 print(f"run {run + 1}: app client {rates['app'][-1]:.0f} MB/s, curl {rates['curl'][-1]:.0f} MB/s, "
                       f"curl+fsync {rates['curl+fsync'][-1]:.0f} MB/s (fsync {fsyncs[-1] * 1000:.0f} ms), "
-                      f"disk loop {rates['disk'][-1]:.0f} MB/s", flush=True)
+                      f"disk loop {rates['disk'][-1]:.0f} MB/s{via}", flush=True)
             if os.path.exists(dest):
                 os.unlink(dest)
+        if proxy:
+            # Every download of each kind went through the proxy, none around it.
+            with open(proxy_log) as log:
+                through = log.read().count("/__download?size=")
+            if through < 2 * args.runs:
+                sys.exit(f"the proxy saw {through} downloads, expected {2 * args.runs}")
     finally:
         service.terminate()
         service.wait()
+        if proxy:
+            proxy.terminate()
+            proxy.wait()
+        if proxy_folder:
+            proxy_folder.cleanup()
 
     med = {kind: statistics.median(values) for kind, values in rates.items()}
     fsync_ms = statistics.median(fsyncs) * 1000
@@ -169,6 +239,11 @@ def main():
            f"limit: the disk loop (write + sync_file_range, then fsync, no network) stores {gib} durably at "
            f"{med['disk']:.0f} MB/s = {med['disk'] / med['curl']:.2f} x curl without a sync; a durable file "
            f"cannot arrive faster than the disk takes it")
+    if args.proxy:
+        print(f"through the proxy: app {med['app via proxy']:.0f} MB/s, curl {med['curl via proxy']:.0f} MB/s")
+        result(f"download {gib} through a proxy vs curl", med["app via proxy"], med["curl via proxy"], "MB/s", ">=",
+               0.9, f"limit: the disk loop stores {gib} durably at {med['disk']:.0f} MB/s = "
+               f"{med['disk'] / med['curl via proxy']:.2f} x curl through the proxy without a sync")
     result(f"download-driver peak RSS ({gib}) vs 32 MiB", peak_mib, 32, "MiB", "<=", 1.0)
 
 

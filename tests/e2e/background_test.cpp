@@ -59,6 +59,9 @@ TEST_F(BackgroundTest, TheClosedWindowLeavesPushRunningAndANotificationOpensTheW
     auto& app = launchApp("/e2e/bridge_probe.html?mark=start");
     ASSERT_TRUE(app.waitForLine(Stream::out, connected, kPageTimeout)) << app.transcript();
     ASSERT_TRUE(untilSubscribed([&](auto wait) { return daemon->waitForNotify("\"Probe\"", wait).has_value(); }));
+    // The member closes the window they see, its page there.
+    ASSERT_TRUE(service().waitForReport(
+        "loaded", [](std::string_view t) { return t == "start"; }, kPageTimeout));
 
     ASSERT_TRUE(closeWindow(app)) << app.transcript();
     // The window's process is gone; the agent, which writes to the same output, is not.
@@ -156,6 +159,8 @@ TEST_F(BackgroundTest, ANotificationClickedAfterAQuitStartsTheAppOnItsLink) {
     EXPECT_NE(added->line.find("\"default-action\": \"app.open-push-link\""), std::string::npos) << added->line;
     app.stop();
     ASSERT_TRUE(app.waitForLineEqual(Stream::out, kAgentStops, kExitTimeout)) << app.transcript();
+    // Gone from the bus too, so that the click has to start it again.
+    ASSERT_TRUE(bus->waitForNoOwner(added->applicationId, kExitTimeout)) << "the agent stayed on the bus";
 
     // What an installed service file says, with this case's data dir, broker,
     // service and environment.

@@ -159,7 +159,8 @@ def main():
 
     service, port = start_service(args.service)
     url = f"http://127.0.0.1:{port}/__download?size={args.size}&name=bench.bin"
-    kinds = ("app", "curl", "curl+fsync", "disk") + (("app via proxy", "curl via proxy") if args.proxy else ())
+    kinds = ("app", "curl", "curl+fsync", "disk") + (
+        ("app via proxy", "curl via proxy", "curl+fsync via proxy") if args.proxy else ())
     proxy_folder = tempfile.TemporaryDirectory(prefix="vantorell-bench-proxy-") if args.proxy else None
     proxy = None
     if proxy_folder:
@@ -182,8 +183,9 @@ def main():
                         reports.append(count)
                     elif kind == "app via proxy":
                         elapsed, size, _, _ = run_driver(args.driver, url, dest, args.timeout, proxy_env)
-                    elif kind == "curl via proxy":
-                        elapsed, _, size = run_curl(url, dest, args.timeout, False, f"http://127.0.0.1:{proxy_port}")
+                    elif kind in ("curl via proxy", "curl+fsync via proxy"):
+                        elapsed, _, size = run_curl(url, dest, args.timeout, kind.startswith("curl+fsync"),
+                                                    f"http://127.0.0.1:{proxy_port}")
                     elif kind == "disk":
                         elapsed, size = run_disk(dest, args.size, WRITEBACK_STEP)
                     else:
@@ -194,7 +196,8 @@ def main():
                         sys.exit(f"{kind} stored {size} bytes, expected {args.size}")
                     rates[kind].append(size / elapsed / 1e6)
                 via = (f", through the proxy: app {rates['app via proxy'][-1]:.0f} MB/s, "
-                       f"curl {rates['curl via proxy'][-1]:.0f} MB/s" if args.proxy else "")
+                       f"curl {rates['curl via proxy'][-1]:.0f} MB/s, "
+                       f"curl+fsync {rates['curl+fsync via proxy'][-1]:.0f} MB/s" if args.proxy else "")
                 print(f"run {run + 1}: app client {rates['app'][-1]:.0f} MB/s, curl {rates['curl'][-1]:.0f} MB/s, "
                       f"curl+fsync {rates['curl+fsync'][-1]:.0f} MB/s (fsync {fsyncs[-1] * 1000:.0f} ms), "
                       f"disk loop {rates['disk'][-1]:.0f} MB/s{via}", flush=True)
@@ -204,8 +207,8 @@ def main():
             # Every download of each kind went through the proxy, none around it.
             with open(proxy_log) as log:
                 through = log.read().count("/__download?size=")
-            if through < 2 * args.runs:
-                sys.exit(f"the proxy saw {through} downloads, expected {2 * args.runs}")
+            if through < 3 * args.runs:
+                sys.exit(f"the proxy saw {through} downloads, expected {3 * args.runs}")
     finally:
         service.terminate()
         service.wait()
@@ -240,10 +243,16 @@ def main():
            f"{med['disk']:.0f} MB/s = {med['disk'] / med['curl']:.2f} x curl without a sync; a durable file "
            f"cannot arrive faster than the disk takes it")
     if args.proxy:
-        print(f"through the proxy: app {med['app via proxy']:.0f} MB/s, curl {med['curl via proxy']:.0f} MB/s")
+        durable = med["curl+fsync via proxy"]
+        print(f"through the proxy: app {med['app via proxy']:.0f} MB/s, curl {med['curl via proxy']:.0f} MB/s, "
+              f"curl then fsync {durable:.0f} MB/s")
+        # The app's file is durable when it takes its name; curl's is not. The
+        # same fetch through the same proxy, then an fsync, is what a durable
+        # file through it takes.
         result(f"download {gib} through a proxy vs curl", med["app via proxy"], med["curl via proxy"], "MB/s", ">=",
-               0.9, f"limit: the disk loop stores {gib} durably at {med['disk']:.0f} MB/s = "
-               f"{med['disk'] / med['curl via proxy']:.2f} x curl through the proxy without a sync")
+               0.9, f"limit: curl through the proxy followed by an fsync of its file stores {gib} durably at "
+               f"{durable:.0f} MB/s = {durable / med['curl via proxy']:.2f} x curl through it without a sync; the app "
+               f"takes {med['app via proxy'] / durable:.2f} x that")
     result(f"download-driver peak RSS ({gib}) vs 32 MiB", peak_mib, 32, "MiB", "<=", 1.0)
 
 

@@ -96,7 +96,7 @@ TEST_F(AutostartEntryTest, APlainCommandIsWrittenAsItIsAndTheEntryIsTheAppsOwn) 
     EXPECT_EQ(log_.lines.back(), "autostart: the app no longer starts at login");
 }
 
-TEST_F(AutostartEntryTest, QuotingFollowsTheDesktopEntrySpecification) {
+TEST_F(AutostartEntryTest, QuotingFollowsTheDesktopEntryRules) {
     // Quoted only when needed; inside quotes ", `, $ and \ are escaped; % is doubled everywhere.
     EXPECT_EQ(desktopExecLine({"/usr/bin/app", "--data-dir=/a/b", "it's \"x\" $y `z` \\ 50%", "", "%u"}),
               "/usr/bin/app --data-dir=/a/b \"it's \\\"x\\\" \\$y \\`z\\` \\\\ 50%%\" \"\" %%u");

@@ -28,8 +28,8 @@ std::optional<std::string> execArgument(const std::string& argument) {
     bool quote = argument.empty();
     for (const char c : argument) {
         const auto byte = static_cast<unsigned char>(c);
-        // Not even the key file's escapes (\n, \t) make these safe: the
-        // Desktop Entry Specification allows no control character in a value.
+        // Not even the key file's escapes (\n, \t) make these safe: a
+        // desktop entry's value may hold no control character.
         if (byte < 0x20 || byte == 0x7f) return std::nullopt;
         if (!plain(c)) quote = true;
     }
@@ -90,7 +90,7 @@ std::optional<std::string> AutostartEntry::contents(std::string& failure) const 
     GUniquePtr<GKeyFile> file(g_key_file_new());
     g_key_file_set_string(file.get(), kGroup, G_KEY_FILE_DESKTOP_KEY_TYPE, G_KEY_FILE_DESKTOP_TYPE_APPLICATION);
     // set_string writes the key file's escapes (a backslash doubled, among
-    // them), applied over the Exec quoting as the Desktop Entry Specification says.
+    // them), applied over the Exec quoting as desktop entries quote their Exec values.
     g_key_file_set_string(file.get(), kGroup, G_KEY_FILE_DESKTOP_KEY_NAME, identity_.name.c_str());
     g_key_file_set_string(file.get(), kGroup, G_KEY_FILE_DESKTOP_KEY_ICON, identity_.icon.c_str());
     g_key_file_set_string(file.get(), kGroup, G_KEY_FILE_DESKTOP_KEY_EXEC, exec->c_str());

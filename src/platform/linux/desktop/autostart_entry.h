@@ -8,8 +8,8 @@
 
 namespace linuxrt {
 
-// `arguments` as the Exec value of a desktop entry (the Desktop Entry
-// specification's quoting rules, before the key file's own string escapes):
+// `arguments` as the Exec value of a desktop entry (the desktop-entry
+// quoting rules, before the key file's own string escapes):
 // each argument apart from the others, in double quotes when it holds a
 // reserved character or is empty, with `"`, `` ` ``, `$` and `\` escaped
 // inside them, and every `%` written `%%` so none is taken for a field code.

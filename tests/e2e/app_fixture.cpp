@@ -77,7 +77,9 @@ void AppTest::TearDown() {
         app->stop();
         for (const auto& line : app->lines(Stream::err)) {
             const bool webProcessEnded = line.find("the web process ended") != std::string::npos;
-            if (!webProcessEndExpected_) EXPECT_FALSE(webProcessEnded) << line;
+            if (!webProcessEndExpected_) {
+                EXPECT_FALSE(webProcessEnded) << line;
+            }
             if (webProcessEnded || !isGLibComplaint(line)) continue;
             const bool expected =
                 std::any_of(expectedWarnings_.begin(), expectedWarnings_.end(),

@@ -2,8 +2,6 @@
 // completion, what is left on disk, and how often progress is told.
 #include <glib.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,6 +102,19 @@ protected:
         // Anything queued behind the completion (a second completion would be a fault).
         runUntil([] { return false; }, 200ms);
         return *outcome;
+    }
+
+    // Failed once as `why` says (part of the error's description), leaving
+    // the file already at `destination` as it was and nothing beside it.
+    static void expectFailedKeepingTheEarlierFile(const Outcome& outcome, const std::string& why,
+                                                  const fs::path& destination) {
+        EXPECT_EQ(outcome.completions, 1);
+        ASSERT_TRUE(outcome.response.error);
+        EXPECT_FALSE(outcome.response.fileURL);
+        EXPECT_NE(outcome.response.error->description.find(why), std::string::npos)
+            << outcome.response.error->description;
+        EXPECT_EQ(readFile(destination), "the earlier file");
+        EXPECT_EQ(namesIn(destination.parent_path()), std::vector<std::string>{destination.filename().string()});
     }
 
     // The process runs with a umask unlike the usual one, as the app would,
@@ -296,17 +307,11 @@ TEST_F(SoupHttpClientTest, AFailedDownloadKeepsThePreviousFileAndLeavesNoPartial
 
         const Outcome outcome = download(c.url, destination);
 
-        EXPECT_EQ(outcome.completions, 1);
-        ASSERT_TRUE(outcome.response.error);
-        EXPECT_FALSE(outcome.response.fileURL);
-        EXPECT_NE(outcome.response.error->description.find(c.description), std::string::npos)
-            << outcome.response.error->description;
+        expectFailedKeepingTheEarlierFile(outcome, c.description, destination);
         if (c.status) {
             ASSERT_TRUE(outcome.response.response);
             EXPECT_EQ(outcome.response.response->statusCode, *c.status);
         }
-        EXPECT_EQ(readFile(destination), "the earlier file");
-        EXPECT_EQ(namesIn(folder), std::vector<std::string>{"report.pdf"});
         fs::remove_all(folder);
     }
 }
@@ -348,13 +353,7 @@ TEST_F(SoupHttpClientTest, ADownloadThatWouldFillTheDiskOrIsRefusedKeepsNothing)
         ASSERT_TRUE(runUntil([&] { return outcome->completions > 0; }));
         runUntil([] { return false; }, 200ms);
 
-        EXPECT_EQ(outcome->completions, 1);
-        ASSERT_TRUE(outcome->response.error);
-        EXPECT_NE(outcome->response.error->description.find(c.description), std::string::npos)
-            << outcome->response.error->description;
-        EXPECT_FALSE(outcome->response.fileURL);
-        EXPECT_EQ(readFile(destination), "the earlier file");
-        EXPECT_EQ(namesIn(folder), std::vector<std::string>{"big.bin"});
+        expectFailedKeepingTheEarlierFile(*outcome, c.description, destination);
         fs::remove_all(folder);
     }
 }
@@ -653,7 +652,9 @@ TEST_F(SoupHttpClientDesktopTest, ADownloadGoesThroughTheDesktopsProxyAndSignsIn
         ASSERT_EQ(requests.size(), before + 1);
         EXPECT_TRUE(requests.back().starts_with("GET /files/report.pdf via: 1.1 ")) << requests.back();
         EXPECT_NE(requests.back().find(test_support::HttpProxy::kViaName), std::string::npos) << requests.back();
-        if (c.required) EXPECT_EQ(run.transcript.find(c.required->password), std::string::npos) << run.transcript;
+        if (c.required) {
+            EXPECT_EQ(run.transcript.find(c.required->password), std::string::npos) << run.transcript;
+        }
         writeFile(destination(), "the earlier file");
     }
 }
@@ -668,16 +669,9 @@ TEST_F(SoupHttpClientDesktopTest, ADesktopProxyOrCertificateThatFailsEndsTheDown
     ASSERT_NE(nobody, 0);
 
     // Takes connections into its backlog and never reads them: a PAC address that does not answer.
-    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(silent, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(silent, 8), 0);
-    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const std::string silentURL = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/proxy.pac";
+    const auto silent = test_support::LoopbackListener::open(error);
+    ASSERT_TRUE(silent) << error;
+    const std::string silentURL = "http://127.0.0.1:" + std::to_string(silent->port()) + "/proxy.pac";
     // GIO asks glib-networking's PAC runner, on the session bus, for a PAC file's answer.
     auto bus = test_support::PrivateSessionBus::startWithServices(error);
     ASSERT_TRUE(bus) << error;
@@ -744,11 +738,12 @@ TEST_F(SoupHttpClientDesktopTest, ADesktopProxyOrCertificateThatFailsEndsTheDown
         EXPECT_NE(failures[0].find(c.cause), std::string::npos) << failures[0];
         EXPECT_EQ(readFile(destination()), "the earlier file");
         EXPECT_EQ(namesIn(folder()), std::vector<std::string>{"report.pdf"});
-        if (c.secret) EXPECT_EQ(run.transcript.find(c.secret), std::string::npos) << run.transcript;
+        if (c.secret) {
+            EXPECT_EQ(run.transcript.find(c.secret), std::string::npos) << run.transcript;
+        }
     }
     // None of them reached the service, round the proxy or through it.
     EXPECT_EQ(service_->reports("request"), std::vector<std::string>{});
-    ::close(silent);
     tls->stop();
 }
 

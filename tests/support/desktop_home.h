@@ -38,12 +38,12 @@ public:
     // (org.gnome.system.proxy), with no hosts left out of it: the demo
     // service is on 127.0.0.1, which GNOME's default list leaves out.
     struct Proxy {
-        std::string mode;  // "manual", "auto" or "none"
-        std::string host;  // manual: the HTTP and HTTPS proxy
+        std::string mode;    // "manual", "auto" or "none"
+        std::string host{};  // manual: the HTTP and HTTPS proxy
         std::uint16_t port = 0;
-        std::string autoconfigURL;  // auto: where the PAC file is
+        std::string autoconfigURL{};  // auto: where the PAC file is
         // manual: what the desktop signs in to the proxy with
-        std::optional<std::pair<std::string, std::string>> credentials;
+        std::optional<std::pair<std::string, std::string>> credentials{};
     };
     void setProxy(const Proxy& proxy);
 

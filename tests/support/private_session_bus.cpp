@@ -68,15 +68,22 @@ std::optional<std::string> PrivateSessionBus::gdbus(std::vector<std::string> arg
     return runToEnd(options, kCallTimeout, error);
 }
 
+std::optional<bool> PrivateSessionBus::nameHasOwner(const std::string& name) const {
+    std::string ignored;
+    const auto reply = gdbus({"call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                              "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", name},
+                             ignored);
+    if (!reply) return std::nullopt;
+    if (reply->find("true") != std::string::npos) return true;
+    if (reply->find("false") != std::string::npos) return false;
+    return std::nullopt;
+}
+
 bool PrivateSessionBus::waitForOwner(const std::string& name, ChildProcess& starter,
                                      std::chrono::milliseconds timeout) const {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
-        std::string ignored;
-        const auto owned = gdbus({"call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
-                                  "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", name},
-                                 ignored);
-        if (owned && owned->find("true") != std::string::npos) return true;
+        if (nameHasOwner(name) == true) return true;
         if (starter.waitForExit(100ms)) return false;
     }
     return false;
@@ -85,11 +92,7 @@ bool PrivateSessionBus::waitForOwner(const std::string& name, ChildProcess& star
 bool PrivateSessionBus::waitForNoOwner(const std::string& name, std::chrono::milliseconds timeout) const {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
-        std::string ignored;
-        const auto owned = gdbus({"call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
-                                  "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", name},
-                                 ignored);
-        if (owned && owned->find("false") != std::string::npos) return true;
+        if (nameHasOwner(name) == false) return true;
         std::this_thread::sleep_for(100ms);
     }
     return false;

@@ -37,6 +37,8 @@ public:
     bool waitForNoOwner(const std::string& name, std::chrono::milliseconds timeout) const;
 
 private:
+    // Absent when the bus did not answer.
+    std::optional<bool> nameHasOwner(const std::string& name) const;
     PrivateSessionBus() = default;
     static std::unique_ptr<PrivateSessionBus> start(std::string& error, bool withServices);
 

@@ -24,26 +24,17 @@ sockaddr_in loopback(std::uint16_t port) {
 }  // namespace
 
 std::unique_ptr<TcpRelay> TcpRelay::start(std::uint16_t serverPort, std::string& error) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        error = std::string("relay: socket: ") + std::strerror(errno);
-        return nullptr;
-    }
-    auto address = loopback(0);
-    socklen_t length = sizeof address;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 16) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        error = std::string("relay: cannot listen on loopback: ") + std::strerror(errno);
-        ::close(fd);
+    auto listener = LoopbackListener::open(error);
+    if (!listener) {
+        error = "relay: " + error;
         return nullptr;
     }
     int wake[2];
     if (pipe2(wake, O_CLOEXEC) != 0) {
         error = std::string("relay: pipe: ") + std::strerror(errno);
-        ::close(fd);
         return nullptr;
     }
-    std::unique_ptr<TcpRelay> relay(new TcpRelay(fd, wake[0], wake[1], serverPort, ntohs(address.sin_port)));
+    std::unique_ptr<TcpRelay> relay(new TcpRelay(std::move(*listener), wake[0], wake[1], serverPort));
     relay->thread_ = std::thread([raw = relay.get()] { raw->run(); });
     return relay;
 }
@@ -57,12 +48,11 @@ TcpRelay::~TcpRelay() {
     [[maybe_unused]] const auto written = write(wakeWrite_, &byte, 1);
     if (thread_.joinable()) thread_.join();
     for (auto& pair : pairs_) close(pair);
-    ::close(listenFd_);
     ::close(wakeRead_);
     ::close(wakeWrite_);
 }
 
-std::string TcpRelay::mqttURL() const { return "mqtt://127.0.0.1:" + std::to_string(port_); }
+std::string TcpRelay::mqttURL() const { return "mqtt://127.0.0.1:" + std::to_string(port()); }
 
 void TcpRelay::freeze() {
     // The relay's thread forwards only while it holds the mutex and skips
@@ -80,7 +70,7 @@ std::size_t TcpRelay::connections() const {
 
 void TcpRelay::run() {
     for (;;) {
-        std::vector<pollfd> polled{{wakeRead_, POLLIN, 0}, {listenFd_, POLLIN, 0}};
+        std::vector<pollfd> polled{{wakeRead_, POLLIN, 0}, {listener_.fd(), POLLIN, 0}};
         std::vector<std::size_t> owners;  // the pair of each polled socket after the first two
         {
             std::lock_guard lock(mutex_);
@@ -111,7 +101,7 @@ void TcpRelay::run() {
 }
 
 void TcpRelay::accept() {
-    const int client = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    const int client = ::accept4(listener_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) return;
     ++taken_;
     const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

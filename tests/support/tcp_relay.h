@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/loopback_port.h"
+
 namespace test_support {
 
 // A TCP relay on a free loopback port in front of a server on another
@@ -22,7 +24,7 @@ public:
     TcpRelay(const TcpRelay&) = delete;
     TcpRelay& operator=(const TcpRelay&) = delete;
 
-    std::uint16_t port() const { return port_; }
+    std::uint16_t port() const { return listener_.port(); }
     // "mqtt://127.0.0.1:PORT"
     std::string mqttURL() const;
 
@@ -37,19 +39,18 @@ private:
         int server = -1;
         bool frozen = false;
     };
-    TcpRelay(int listenFd, int wakeRead, int wakeWrite, std::uint16_t serverPort, std::uint16_t port)
-        : listenFd_(listenFd), wakeRead_(wakeRead), wakeWrite_(wakeWrite), serverPort_(serverPort), port_(port) {}
+    TcpRelay(LoopbackListener listener, int wakeRead, int wakeWrite, std::uint16_t serverPort)
+        : listener_(std::move(listener)), wakeRead_(wakeRead), wakeWrite_(wakeWrite), serverPort_(serverPort) {}
     void run();
     void accept();
     // Copies what `from` has to `to`; false once `from` is closed or either fails.
     static bool forward(int from, int to);
     static void close(Pair& pair);
 
-    int listenFd_;
+    LoopbackListener listener_;
     int wakeRead_;
     int wakeWrite_;
     std::uint16_t serverPort_;
-    std::uint16_t port_;
     mutable std::mutex mutex_;
     std::vector<Pair> pairs_;
     std::size_t taken_ = 0;

@@ -17,6 +17,7 @@
 #include "platform/linux/base/instance_application_id.h"
 #include "platform/linux/base/key_file_user_defaults.h"
 #include "platform/linux/base/launcher_entry_badge.h"
+#include "platform/linux/base/program_directory.h"
 #include "platform/linux/base/stdout_log.h"
 #include "platform/linux/net/mosquitto_push_client.h"
 #include "policy/push_message_history.h"
@@ -73,22 +74,19 @@ bool nameHasOwner(const std::string& name) {
     GObjectPtr<GDBusConnection> bus =
         GObjectPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
     if (!bus) return false;
-    GVariant* reply = g_dbus_connection_call_sync(
+    GUniquePtr<GVariant> reply(g_dbus_connection_call_sync(
         bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-        g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+        g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
     if (!reply) return false;
     gboolean owned = FALSE;
-    g_variant_get(reply, "(b)", &owned);
-    g_variant_unref(reply);
+    g_variant_get(reply.get(), "(b)", &owned);
     return owned;
 }
 
 std::vector<std::string> appBesideAgent() {
-    GCharPtr self(g_file_read_link("/proc/self/exe", nullptr));
-    if (!self) return {"vantorell-app"};
-    GCharPtr dir(g_path_get_dirname(self.get()));
-    GCharPtr app(g_build_filename(dir.get(), "vantorell-app", nullptr));
-    return {app.get()};
+    const auto dir = programDirectory();
+    if (!dir) return {"vantorell-app"};
+    return {*dir + "/vantorell-app"};
 }
 
 }  // namespace

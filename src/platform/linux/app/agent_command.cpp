@@ -62,11 +62,4 @@ std::vector<std::string> loginCommand(const RunOptions& options, const std::stri
     return command;
 }
 
-std::string programDirectory() {
-    GCharPtr self(g_file_read_link("/proc/self/exe", nullptr));
-    if (!self) return ".";
-    GCharPtr dir(g_path_get_dirname(self.get()));
-    return dir.get();
-}
-
 }  // namespace linuxrt

@@ -26,7 +26,4 @@ inline constexpr const char* kPushBrokerVariable = "VANTORELL_PUSH_BROKER";
 // entry is a file, and a password does not go into one in the clear.
 std::vector<std::string> loginCommand(const RunOptions& options, const std::string& programDir, bool& passwordLeftOut);
 
-// Where this program lies; the agent lies beside it, in the build tree as installed.
-std::string programDirectory();
-
 }  // namespace linuxrt

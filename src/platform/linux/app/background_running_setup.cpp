@@ -3,6 +3,7 @@
 #include "platform/linux/app/agent_command.h"
 #include "platform/linux/base/gobject_ptr.h"
 #include "platform/linux/base/instance_application_id.h"
+#include "platform/linux/base/program_directory.h"
 
 namespace linuxrt {
 
@@ -11,7 +12,7 @@ std::unique_ptr<BackgroundRunning> makeBackgroundRunning(GApplication* app, cons
                                                          platform::Log& log) {
     if (options.screenshotPath) return nullptr;
     bool passwordLeftOut = false;
-    auto command = loginCommand(options, programDirectory(), passwordLeftOut);
+    auto command = loginCommand(options, programDirectory().value_or("."), passwordLeftOut);
     if (passwordLeftOut) {
         log.write(
             "background: the push brokers of this run hold a password, which the login entry leaves out; "

@@ -26,6 +26,7 @@
 #include "platform/linux/base/key_file_user_defaults.h"
 #include "platform/linux/base/launcher_entry_badge.h"
 #include "platform/linux/base/posix_file_manager.h"
+#include "platform/linux/base/program_directory.h"
 #include "platform/linux/base/signal_connection.h"
 #include "platform/linux/base/stdout_log.h"
 #include "platform/linux/base/system_random_source.h"
@@ -68,6 +69,16 @@ std::string sessionCookiesFile(const DataDirectories& dirs) {
     return dir + "/session-cookies.json";
 }
 
+// The push agent of this member and data dir: where it is on the bus, and
+// how the window starts it.
+PushAgentClient::Agent pushAgentFor(const AppIdentity& identity, const RunOptions& options) {
+    const std::string id = pushAgentApplicationId(instanceApplicationId(identity.applicationId, options.dataDir));
+    return PushAgentClient::Agent{id,
+                                  objectPathForApplicationId(id),
+                                  agentCommand(options, programDirectory().value_or(".")),
+                                  {{kPushBrokerVariable, options.pushBroker}}};
+}
+
 // The device as the system reaches it, for one run. Members are built in
 // this order and torn down in reverse, so each outlives whatever uses it.
 struct Services {
@@ -93,13 +104,7 @@ struct Services {
           fileManager(dirs.documentsDir, dirs.temporaryDir, fileModes),
           // A request the app downloads for a page goes with the page's cookies.
           httpClient(mainQueue, dirs.temporaryDir + "/downloads", fileModes, &sessionCookies, &log),
-          pushClient(log, dirs.root,
-                     PushAgentClient::Agent{
-                         pushAgentApplicationId(instanceApplicationId(identity.applicationId, options.dataDir)),
-                         objectPathForApplicationId(
-                             pushAgentApplicationId(instanceApplicationId(identity.applicationId, options.dataDir))),
-                         agentCommand(options, programDirectory()),
-                         {{kPushBrokerVariable, options.pushBroker}}}),
+          pushClient(log, dirs.root, pushAgentFor(identity, options)),
           viewFactory(log, LoadErrorSettings{stringTable, log, options.firstRetryDelay}),
           webPermissions(app, userDefaults, settings, log),
           backgroundRunning(makeBackgroundRunning(G_APPLICATION(app), identity, options, userDefaults, log)),
@@ -389,9 +394,10 @@ private:
 
 // At login: only the push agent, which opens the window when a notification
 // is clicked; nothing of the toolkit or the engine starts.
-int startInBackground(const RunOptions& options) {
+int startInBackground(const AppIdentity& identity, const RunOptions& options) {
     std::string error;
-    if (!startProgram(agentCommand(options, programDirectory()), {{kPushBrokerVariable, options.pushBroker}}, error)) {
+    const auto agent = pushAgentFor(identity, options);
+    if (!startProgram(agent.command, agent.environment, error)) {
         std::fprintf(stderr, "vantorell-app: cannot start in the background: %s\n", error.c_str());
         return 1;
     }
@@ -413,7 +419,7 @@ int runApplication(const AppIdentity& identity, const RunOptions& options,
     // toolkit or the engine starts, since it decides how they draw.
     RunOptions runOptions = options;
     if (!runOptions.lean) runOptions.lean = KeyFileUserDefaults::storedBool(dirs.defaultsFile, kLeanModeKey);
-    if (runOptions.background) return startInBackground(runOptions);
+    if (runOptions.background) return startInBackground(identity, runOptions);
     // What the member set, before the options add their own.
     const auto membersVariable = [](const char* name) {
         const char* value = g_getenv(name);

@@ -100,19 +100,24 @@ gboolean BackgroundPortal::answerWithoutBus(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-void BackgroundPortal::versionRead(GObject* source, GAsyncResult* result, gpointer data) {
+template <typename Handle>
+void BackgroundPortal::onReply(GObject* source, GAsyncResult* result, gpointer data, Handle handle) {
     std::unique_ptr<WeakPending> weak(static_cast<WeakPending*>(data));
     GErrorOut error;
     GUniquePtr<GVariant> reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error.out()));
     const auto pending = weak->lock();
     if (!pending) return;
-    guarded("background portal", [&] {
+    guarded("background portal", [&] { handle(pending, reply.get(), error.get()); });
+}
+
+void BackgroundPortal::versionRead(GObject* source, GAsyncResult* result, gpointer data) {
+    onReply(source, result, data, [](const std::shared_ptr<Pending>& pending, GVariant* reply, const GError* error) {
         if (reply) {
             pending->portal->send(pending);
             return;
         }
         Answer absent{Answer::Kind::absent, false, {}};
-        if (!portalMissing(error.get())) absent.detail = messageOf(error.get());
+        if (!portalMissing(error)) absent.detail = messageOf(error);
         pending->portal->finish(pending, absent);
     });
 }
@@ -151,18 +156,13 @@ void BackgroundPortal::send(const std::shared_ptr<Pending>& pending) {
 }
 
 void BackgroundPortal::requestSent(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<WeakPending> weak(static_cast<WeakPending*>(data));
-    GErrorOut error;
-    GUniquePtr<GVariant> reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error.out()));
-    const auto pending = weak->lock();
-    if (!pending) return;
-    guarded("background portal", [&] {
+    onReply(source, result, data, [](const std::shared_ptr<Pending>& pending, GVariant* reply, const GError* error) {
         if (!reply) {
-            pending->portal->finish(pending, Answer{Answer::Kind::failed, false, messageOf(error.get())});
+            pending->portal->finish(pending, Answer{Answer::Kind::failed, false, messageOf(error)});
             return;
         }
         const char* path = nullptr;
-        g_variant_get(reply.get(), "(&o)", &path);
+        g_variant_get(reply, "(&o)", &path);
         // An older portal makes up a path of its own: its Response comes there.
         if (pending->path != path) {
             pending->portal->unsubscribe(*pending);

@@ -54,6 +54,10 @@ private:
     using WeakPending = std::weak_ptr<Pending>;
 
     static gboolean answerWithoutBus(gpointer data);
+    // A call's reply (or its error) for the request it was made for, unless
+    // that request was dropped meanwhile.
+    template <typename Handle>
+    static void onReply(GObject* source, GAsyncResult* result, gpointer data, Handle handle);
     static void versionRead(GObject* source, GAsyncResult* result, gpointer data);
     static void requestSent(GObject* source, GAsyncResult* result, gpointer data);
     static void responded(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,

@@ -43,8 +43,8 @@ struct PushAgentClient::State {
             +[](GObject* source, GAsyncResult* result, gpointer data) {
                 std::unique_ptr<Completion> done(static_cast<Completion*>(data));
                 GErrorOut error;
-                GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error.out());
-                if (reply) g_variant_unref(reply);
+                GUniquePtr<GVariant> reply(
+                    g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error.out()));
                 guarded("push agent answer", [&] {
                     if (!*done) return;
                     if (error) {
@@ -115,13 +115,10 @@ void PushAgentClient::stopAgent() {
     state.stopping = true;
     if (state.present) {
         GErrorOut error;
-        GVariant* reply = g_dbus_connection_call_sync(
+        GUniquePtr<GVariant> reply(g_dbus_connection_call_sync(
             state.bus.get(), state.agent.busName.c_str(), state.agent.objectPath.c_str(), kInterface, "Quit", nullptr,
-            nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, kQuitTimeoutMs, nullptr, error.out());
-        if (reply) {
-            g_variant_unref(reply);
-            return;
-        }
+            nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, kQuitTimeoutMs, nullptr, error.out()));
+        if (reply) return;
         state.log.write(std::string("push: the push agent did not answer: ") + error.message());
     }
     // Still starting: it would stay behind with nobody to end it.

@@ -570,7 +570,9 @@ TEST_F(PhoneFitViewsTest, EveryViewFitsAPhoneUprightAndSidewaysWithHostileConten
             EXPECT_GE(bounds.size.width, kTouchTarget) << describe(target);
             EXPECT_GE(bounds.size.height, kTouchTarget) << describe(target);
         }
-        if (std::string(c.name) != "splash") EXPECT_GT(ours, 0) << "no button to reach it by";
+        if (std::string(c.name) != "splash") {
+            EXPECT_GT(ours, 0) << "no button to reach it by";
+        }
         if (shown.toplevel && GTK_WIDGET(window) != shown.widget) gtk_window_destroy(GTK_WINDOW(shown.widget));
         if (errorView) {
             linuxrt::WebViewOverlay::of(overlay).removeErrorView(errorView->widget());

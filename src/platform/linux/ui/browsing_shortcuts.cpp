@@ -49,8 +49,9 @@ BrowsingShortcuts::BrowsingShortcuts(GtkApplication* application, GtkWindow* win
       quitting_(std::move(quitting)) {
     GActionMap* windowActions = G_ACTION_MAP(window);
     addAction(windowActions, "reload", &BrowsingShortcuts::reload);
-    goBack_ = addAction(windowActions, "go-back", &BrowsingShortcuts::goBack);
-    goForward_ = addAction(windowActions, "go-forward", &BrowsingShortcuts::goForward);
+    goBack_ = GObjectPtr<GSimpleAction>::retain(addAction(windowActions, "go-back", &BrowsingShortcuts::goBack));
+    goForward_ =
+        GObjectPtr<GSimpleAction>::retain(addAction(windowActions, "go-forward", &BrowsingShortcuts::goForward));
     addAction(windowActions, "zoom-in", &BrowsingShortcuts::zoomIn);
     addAction(windowActions, "zoom-out", &BrowsingShortcuts::zoomOut);
     addAction(windowActions, "zoom-reset", &BrowsingShortcuts::zoomReset);
@@ -102,8 +103,8 @@ void BrowsingShortcuts::followHistory() {
                 [this](WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer) { followHistory(); });
         }
     }
-    g_simple_action_set_enabled(goBack_, page && webkit_web_view_can_go_back(page));
-    g_simple_action_set_enabled(goForward_, page && webkit_web_view_can_go_forward(page));
+    g_simple_action_set_enabled(goBack_.get(), page && webkit_web_view_can_go_back(page));
+    g_simple_action_set_enabled(goForward_.get(), page && webkit_web_view_can_go_forward(page));
 }
 
 std::vector<WebKitWebView*> BrowsingShortcuts::pages() const {

@@ -70,8 +70,8 @@ private:
     PagePrinter printer_;
     std::function<void()> quitting_;
     ShortcutsWindow shortcutsWindow_;
-    GSimpleAction* goBack_ = nullptr;     // the window's, while this object is
-    GSimpleAction* goForward_ = nullptr;  // the window's, while this object is
+    GObjectPtr<GSimpleAction> goBack_;
+    GObjectPtr<GSimpleAction> goForward_;
     // The page whose history the actions follow, and the connection to it.
     GObjectWeakPtr<WebKitWebView> historyPage_;
     SignalConnection historyChanged_;

@@ -6,7 +6,6 @@
 #include <glib/gi18n.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,6 @@
 namespace linuxrt {
 namespace {
 
-constexpr const char* kOpen = "open";
 constexpr const char* kCancel = "cancel";
 // The list's most before it scrolls: the dialog stays within a phone held sideways.
 constexpr int kMaxListHeight = 160;
@@ -75,18 +73,6 @@ void launch(GtkWidget* dialog, GAppInfo* app, const ShareSheet& sheet) {
     g_list_free(files);
 }
 
-void responded(AdwMessageDialog* dialog, const char* response, gpointer data) {
-    auto* sheet = static_cast<ShareSheet*>(data);
-    guarded("share sheet response", [&] {
-        if (!response || std::strcmp(response, kOpen) != 0 || !sheet->list) return;
-        GtkListBoxRow* row = gtk_list_box_get_selected_row(sheet->list);
-        const int index = row ? gtk_list_box_row_get_index(row) : -1;
-        if (index >= 0 && static_cast<size_t>(index) < sheet->apps.size()) {
-            launch(GTK_WIDGET(dialog), sheet->apps[static_cast<size_t>(index)].get(), *sheet);
-        }
-    });
-}
-
 GtkWidget* appRow(GAppInfo* app) {
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
     gtk_widget_set_margin_top(box, 10);
@@ -129,10 +115,7 @@ bool presentShareSheet(const std::shared_ptr<platform::PresentableController>& c
     gtk_window_set_modal(GTK_WINDOW(widget), TRUE);
     gtk_window_set_destroy_with_parent(GTK_WINDOW(widget), TRUE);
     adw_message_dialog_add_response(dialog, kCancel, _("Cancel"));
-    adw_message_dialog_add_response(dialog, kOpen, _("Open"));
-    adw_message_dialog_set_response_appearance(dialog, kOpen, ADW_RESPONSE_SUGGESTED);
     adw_message_dialog_set_close_response(dialog, kCancel);
-    adw_message_dialog_set_response_enabled(dialog, kOpen, FALSE);
 
     if (sheet->apps.empty()) {
         GtkWidget* none = gtk_label_new(_("No app on this device opens this file."));
@@ -142,17 +125,15 @@ bool presentShareSheet(const std::shared_ptr<platform::PresentableController>& c
         GtkWidget* list = gtk_list_box_new();
         sheet->list = GTK_LIST_BOX(list);
         gtk_widget_add_css_class(list, "boxed-list");
-        gtk_list_box_set_selection_mode(sheet->list, GTK_SELECTION_SINGLE);
+        gtk_list_box_set_selection_mode(sheet->list, GTK_SELECTION_NONE);
         for (const auto& app : sheet->apps) gtk_list_box_append(sheet->list, appRow(app.get()));
-        // A tap on an app opens the items with it; a row chosen by the keys enables Open.
+        // A tap on an application (or Enter on it) opens the items with it.
         sheet->connections.push_back(connectSignal<void(GtkListBox*, GtkListBoxRow*)>(
-            list, "row-selected", [dialog](GtkListBox*, GtkListBoxRow* row) {
-                adw_message_dialog_set_response_enabled(dialog, kOpen, row != nullptr);
-            }));
-        sheet->connections.push_back(connectSignal<void(GtkListBox*, GtkListBoxRow*)>(
-            list, "row-activated", [dialog](GtkListBox* box, GtkListBoxRow* row) {
-                gtk_list_box_select_row(box, row);
-                adw_message_dialog_response(dialog, kOpen);
+            list, "row-activated", [dialog, sheet](GtkListBox*, GtkListBoxRow* row) {
+                const int index = gtk_list_box_row_get_index(row);
+                if (index >= 0 && static_cast<size_t>(index) < sheet->apps.size()) {
+                    launch(GTK_WIDGET(dialog), sheet->apps[static_cast<size_t>(index)].get(), *sheet);
+                }
                 gtk_window_destroy(GTK_WINDOW(dialog));
             }));
         GtkWidget* scrolled = gtk_scrolled_window_new();
@@ -163,9 +144,8 @@ bool presentShareSheet(const std::shared_ptr<platform::PresentableController>& c
         adw_message_dialog_set_extra_child(dialog, scrolled);
     }
     // The state goes with the dialog, whichever way it closes.
-    g_signal_connect_data(
-        widget, "response", G_CALLBACK(responded), sheet,
-        [](gpointer data, GClosure*) { delete static_cast<ShareSheet*>(data); }, GConnectFlags(0));
+    g_object_set_data_full(G_OBJECT(widget), "vantorell-share-sheet", sheet,
+                           [](gpointer data) { delete static_cast<ShareSheet*>(data); });
     gtk_window_present(GTK_WINDOW(widget));
     return true;
 }

@@ -389,7 +389,7 @@ TEST_F(PhoneFitTest, BackIsEnabledOnlyWhileThePageHasHistory) {
 // Each view with the content that would widen it most, on both screens.
 struct ViewCase {
     const char* name;
-    std::function<Shown(PhoneFitTest&)> show;
+    std::function<Shown()> show;
 };
 
 std::shared_ptr<platform::AlertController> alertWith(std::optional<std::string> title, std::string message,
@@ -435,19 +435,19 @@ TEST_F(PhoneFitViewsTest, EveryViewFitsAPhoneUprightAndSidewaysWithHostileConten
 
     const ViewCase cases[] = {
         {"main page, laid out 3000 px wide with a 10000 px image",
-         [&](PhoneFitTest&) {
+         [&] {
              return Shown{GTK_WIDGET(window), true};
          }},
-        {"splash", [&](PhoneFitTest&) { return Shown{outlet("splash")}; }},
+        {"splash", [&] { return Shown{outlet("splash")}; }},
         {"error view",
-         [&](PhoneFitTest&) {
+         [&] {
              errorView.emplace(texts_, [] {});
              linuxrt::WebViewOverlay::of(overlay).addErrorView(errorView->widget(), GTK_WIDGET(page()));
              errorView->show(linuxrt::LoadFailure::timedOut);
              return Shown{errorView->widget()};
          }},
         {"find bar with a 500-character text",
-         [&](PhoneFitTest&) {
+         [&] {
              activate(G_ACTION_MAP(window), "find");
              std::vector<GtkWidget*> bars;
              collect(
@@ -460,24 +460,24 @@ TEST_F(PhoneFitViewsTest, EveryViewFitsAPhoneUprightAndSidewaysWithHostileConten
              return Shown{bars.empty() ? nullptr : bars.front()};
          }},
         {"permission question from a 250-character host",
-         [&](PhoneFitTest&) {
+         [&] {
              question.emplace(window, std::string(246, 'h') + ".com",
                               std::vector<PermissionKind>{PermissionKind::camera, PermissionKind::microphone},
                               [](std::optional<bool>) {});
              return dialog();
          }},
         {"preferences",
-         [&](PhoneFitTest&) {
+         [&] {
              activate(G_ACTION_MAP(app_.get()), "preferences");
              return dialog();
          }},
         {"keyboard shortcuts",
-         [&](PhoneFitTest&) {
+         [&] {
              activate(G_ACTION_MAP(window), "show-help-overlay");
              return dialog();
          }},
         {"about",
-         [&](PhoneFitTest&) {
+         [&] {
              activate(G_ACTION_MAP(app_.get()), "about");
              Shown shown = dialog();
              // libadwaita's own window; its version is a button only to copy it.
@@ -485,29 +485,29 @@ TEST_F(PhoneFitViewsTest, EveryViewFitsAPhoneUprightAndSidewaysWithHostileConten
              return shown;
          }},
         {"alert with a 2000-character message",
-         [&](PhoneFitTest&) {
+         [&] {
              linuxrt::presentAlertDialog(alertWith(std::nullopt, kLongText, {"확인"}, 0, ""), window);
              return dialog();
          }},
         {"confirm with a 2000-character word as title and message",
-         [&](PhoneFitTest&) {
+         [&] {
              linuxrt::presentAlertDialog(alertWith(kLongWord, kLongWord, {"취소", "확인"}, 0, ""), window);
              return dialog();
          }},
         {"prompt with a 2000-character default text",
-         [&](PhoneFitTest&) {
+         [&] {
              linuxrt::presentAlertDialog(alertWith(std::nullopt, kLongText, {"취소", "확인"}, 1, kLongWord), window);
              return dialog();
          }},
         {"dialog with three long buttons",
-         [&](PhoneFitTest&) {
+         [&] {
              linuxrt::presentAlertDialog(alertWith("http://a-long-name-of-another-site.example:8080 says", kLongText,
                                                    {"Don't allow more dialogs from this page", "취소", "확인"}, 0, ""),
                                          window);
              return dialog();
          }},
         {"pop-up with its close button",
-         [&](PhoneFitTest&) {
+         [&] {
              auto configuration = std::make_shared<linuxrt::WebKitNewWindowConfiguration>(page());
              popup = factory.makeWebView({0, 0, kScreenShort, kScreenLong}, configuration);
              popup->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
@@ -523,14 +523,14 @@ TEST_F(PhoneFitViewsTest, EveryViewFitsAPhoneUprightAndSidewaysWithHostileConten
              return Shown{popupWidget};
          }},
         {"share sheet for a file with a 244-character name",
-         [&](PhoneFitTest&) {
+         [&] {
              linuxrt::presentShareSheet(std::make_shared<platform::ActivityViewController>(
                                             std::vector<platform::URL>{platform::URL::fileURLWithPath(sharedFile)}),
                                         window, viewLog);
              return dialog();
          }},
         {"photo picker's paste button",
-         [&](PhoneFitTest&) {
+         [&] {
              linuxrt::presentImagePicker(picker, window, viewLog, codec);
              Shown shown = dialog();
              // The chooser is the toolkit's; the app adds the paste button.
@@ -544,7 +544,7 @@ TEST_F(PhoneFitViewsTest, EveryViewFitsAPhoneUprightAndSidewaysWithHostileConten
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Shown shown = c.show(*this);
+        Shown shown = c.show();
         ASSERT_NE(shown.widget, nullptr) << "the view did not show";
         settle();
         // A window gets the whole screen; a view over the page, the window's content.

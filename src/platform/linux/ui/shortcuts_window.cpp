@@ -40,6 +40,8 @@ constexpr Group kGroups[] = {
     {N_("General"),
      {{N_("Keyboard shortcuts"), "win.show-help-overlay", {}},
       {N_("Preferences"), "app.preferences", {}},
+      // The header bar's menu button is the window's primary one.
+      {N_("Main Menu"), nullptr, {"F10"}},
       {N_("Quit"), "app.quit", {}}}},
 };
 

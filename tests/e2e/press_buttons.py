@@ -41,8 +41,38 @@ def with_role(node, roles):
     return found
 
 
+# The buttons a window's title bar draws for the window manager's part.
+WINDOW_CONTROLS = ('Minimize', 'Maximize', 'Restore', 'Close')
+
+
+def window_controls(node):
+    """Whether node is a title bar's window controls: a group holding only
+    those buttons (the app's own "Close" buttons are never among them)."""
+    try:
+        if node.get_role_name() != 'panel' or node.get_child_count() == 0:
+            return False
+        children = [node.get_child_at_index(i) for i in range(node.get_child_count())]
+        return all(c is not None and c.get_role_name() == 'push button' and c.get_name() in WINDOW_CONTROLS
+                   for c in children)
+    except Exception:
+        return False
+
+
 def buttons(node):
-    return with_role(node, ('push button',))
+    found = []
+    try:
+        if window_controls(node):
+            return found
+        count = node.get_child_count()
+        if node.get_role_name() == 'push button':
+            found.append(node)
+    except Exception:
+        return found
+    for i in range(count):
+        child = node.get_child_at_index(i)
+        if child is not None:
+            found.extend(buttons(child))
+    return found
 
 
 # GTK 4.8 gives a GtkSwitch the check box role; later ones, the switch role.

@@ -62,6 +62,21 @@ bool isButton(GtkWidget* widget) { return GTK_IS_BUTTON(widget); }
 bool isSwitch(GtkWidget* widget) { return GTK_IS_SWITCH(widget); }
 bool isActionRow(GtkWidget* widget) { return ADW_IS_ACTION_ROW(widget) && !ADW_IS_COMBO_ROW(widget); }
 
+bool isLabel(GtkWidget* widget) { return GTK_IS_LABEL(widget); }
+
+// The question a dialog asks: the text it shows in the heading's style.
+std::string questionOf(AdwMessageDialog* dialog) {
+    std::vector<GtkLabel*> labels;
+    collect(GTK_WIDGET(dialog), isLabel, labels);
+    for (GtkLabel* label : labels) {
+        if (gtk_widget_has_css_class(GTK_WIDGET(label), "title-2") && gtk_widget_get_visible(GTK_WIDGET(label)) &&
+            *gtk_label_get_text(label)) {
+            return gtk_label_get_text(label);
+        }
+    }
+    return "";
+}
+
 // Presses the dialog's button with this label, as a click does.
 bool press(AdwMessageDialog* dialog, const char* label) {
     std::vector<GtkButton*> buttons;
@@ -133,7 +148,7 @@ TEST_F(PermissionWidgetsTest, EachQuestionIsAnsweredOnceAndClosingAnswersNothing
                                              [&](std::optional<bool> allowed) { answers.push_back(allowed); });
         const auto dialogs = shownWindows<AdwMessageDialog>(isMessageDialog);
         ASSERT_EQ(dialogs.size(), 1u);
-        EXPECT_STREQ(adw_message_dialog_get_heading(dialogs.front()), "Allow m.vantorell.kr to show notifications?");
+        EXPECT_EQ(questionOf(dialogs.front()), "Allow m.vantorell.kr to show notifications?");
         // Enter denies, and only once the question has been seen for a moment.
         EXPECT_STREQ(adw_message_dialog_get_default_response(dialogs.front()), "deny");
         EXPECT_FALSE(answersEnabled(dialogs.front()));
@@ -159,8 +174,7 @@ TEST_F(PermissionWidgetsTest, EachQuestionIsAnsweredOnceAndClosingAnswersNothing
                                              [&](std::optional<bool> allowed) { answers.push_back(allowed); });
         const auto dialogs = shownWindows<AdwMessageDialog>(isMessageDialog);
         ASSERT_EQ(dialogs.size(), 1u);
-        EXPECT_STREQ(adw_message_dialog_get_heading(dialogs.front()),
-                     "Allow m.vantorell.kr to use your camera and microphone?");
+        EXPECT_EQ(questionOf(dialogs.front()), "Allow m.vantorell.kr to use your camera and microphone?");
     }
     settle();
     EXPECT_TRUE(answers.empty());

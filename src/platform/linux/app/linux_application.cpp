@@ -44,6 +44,7 @@
 #include "platform/linux/net/push_agent_client.h"
 #include "platform/linux/net/shared_http_cookie_storage.h"
 #include "platform/linux/net/soup_http_client.h"
+#include "platform/linux/ui/about_window.h"
 #include "platform/linux/ui/browsing_shortcuts.h"
 #include "platform/linux/ui/gtk_alert_dialog.h"
 #include "platform/linux/ui/gtk_app_chooser_share_sheet.h"
@@ -109,6 +110,7 @@ struct Services {
           webPermissions(app, userDefaults, settings, log),
           backgroundRunning(makeBackgroundRunning(G_APPLICATION(app), identity, options, userDefaults, log)),
           permissionPreferences(app, webPermissions, backgroundRunning.get()),
+          about(app, AboutInfo{identity.name, identity.version, identity.applicationId, options.settings.baseURL}),
           context{application,
                   notificationAuthorization,
                   notificationCenter,
@@ -168,6 +170,7 @@ struct Services {
     WebPermissions webPermissions;
     std::unique_ptr<BackgroundRunning> backgroundRunning;
     PermissionPreferences permissionPreferences;
+    AboutWindow about;
     platform::Context context;
 };
 
@@ -325,7 +328,7 @@ private:
         GtkApplication* app = app_.get();
         platform::Context& context = services.context;
         launched_ = platform::launchApplication(services.context, *delegate_, manifest_, [app, &context, this] {
-            return std::make_shared<GtkWindowAdapter>(app, identity_.title, context.notificationCenter,
+            return std::make_shared<GtkWindowAdapter>(app, identity_.title, identity_.name, context.notificationCenter,
                                                       &context.application, &services_->userDefaults);
         });
         if (!launched_) {

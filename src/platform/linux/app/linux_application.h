@@ -13,8 +13,10 @@ namespace linuxrt {
 
 // Who the app is to the desktop.
 struct AppIdentity {
-    std::string applicationId;  // also names the desktop file
-    std::string title;
+    std::string applicationId;  // also names the desktop file and the icon
+    std::string title;          // the window's while its page has none
+    std::string name;           // as the desktop entry names the app
+    std::string version;        // the build's
 };
 
 using ApplicationDelegateFactory =

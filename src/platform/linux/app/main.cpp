@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
         case linuxrt::CommandLine::Action::run: break;
     }
 
-    const linuxrt::AppIdentity identity{"kr.vantorell.App", Props::APP_NAME()};
+    const linuxrt::AppIdentity identity{"kr.vantorell.App", Props::APP_NAME(), "Vantorell", build_settings::kVersion};
     const int status = linuxrt::runApplication(
         identity, commandLine.options,
         [](platform::Context& context) { return std::make_unique<AppDelegate>(context); }, applicationSceneManifest());

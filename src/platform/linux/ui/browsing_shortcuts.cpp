@@ -7,8 +7,6 @@
 namespace linuxrt {
 namespace {
 
-constexpr const char* kShortcutsWindowResource = "/kr/vantorell/App/ui/ShortcutsWindow.ui";
-
 // The keys, as a browser has them. Ctrl+G and Ctrl+Shift+G also work when the
 // page, not the find bar, has the focus.
 struct Keys {
@@ -51,8 +49,9 @@ BrowsingShortcuts::BrowsingShortcuts(GtkApplication* application, GtkWindow* win
       quitting_(std::move(quitting)) {
     GActionMap* windowActions = G_ACTION_MAP(window);
     addAction(windowActions, "reload", &BrowsingShortcuts::reload);
-    addAction(windowActions, "go-back", &BrowsingShortcuts::goBack);
-    addAction(windowActions, "go-forward", &BrowsingShortcuts::goForward);
+    goBack_ = GObjectPtr<GSimpleAction>::retain(addAction(windowActions, "go-back", &BrowsingShortcuts::goBack));
+    goForward_ =
+        GObjectPtr<GSimpleAction>::retain(addAction(windowActions, "go-forward", &BrowsingShortcuts::goForward));
     addAction(windowActions, "zoom-in", &BrowsingShortcuts::zoomIn);
     addAction(windowActions, "zoom-out", &BrowsingShortcuts::zoomOut);
     addAction(windowActions, "zoom-reset", &BrowsingShortcuts::zoomReset);
@@ -60,40 +59,52 @@ BrowsingShortcuts::BrowsingShortcuts(GtkApplication* application, GtkWindow* win
     addAction(windowActions, "find-next", &BrowsingShortcuts::findNext);
     addAction(windowActions, "find-previous", &BrowsingShortcuts::findPrevious);
     addAction(windowActions, "print", &BrowsingShortcuts::print);
+    addAction(windowActions, "show-help-overlay", &BrowsingShortcuts::showShortcuts);
     addAction(G_ACTION_MAP(application), "quit", &BrowsingShortcuts::quit);
     for (const auto& keys : kKeys) {
         gtk_application_set_accels_for_action(application, keys.action, keys.accelerators.data());
     }
-    // After the accelerators: the window lists the keys of each action.
-    addShortcutsWindow();
 
     zoom_.apply(pages());
-    // A pop-up shows at the member's zoom too, once it is looked at.
-    connections_.push_back(connectSignal<void(GtkWindow*, GParamSpec*)>(
-        window, "notify::focus-widget", [this](GtkWindow*, GParamSpec*) { zoom_.apply(pages()); }));
+    followHistory();
+    // A pop-up shows at the member's zoom too, once it is looked at, and
+    // back and forward go by its history.
+    connections_.push_back(
+        connectSignal<void(GtkWindow*, GParamSpec*)>(window, "notify::focus-widget", [this](GtkWindow*, GParamSpec*) {
+            zoom_.apply(pages());
+            followHistory();
+        }));
 }
 
 BrowsingShortcuts::~BrowsingShortcuts() {
     connections_.clear();
+    historyChanged_.disconnect();
     for (const auto& [map, name] : added_) g_action_map_remove_action(map, name.c_str());
 }
 
-void BrowsingShortcuts::addAction(GActionMap* map, const char* name, void (BrowsingShortcuts::*run)()) {
+GSimpleAction* BrowsingShortcuts::addAction(GActionMap* map, const char* name, void (BrowsingShortcuts::*run)()) {
     auto action = GObjectPtr<GSimpleAction>::adopt(g_simple_action_new(name, nullptr));
     connections_.push_back(connectSignal<void(GSimpleAction*, GVariant*)>(
         action.get(), "activate", [this, run](GSimpleAction*, GVariant*) { (this->*run)(); }));
     g_action_map_add_action(map, G_ACTION(action.get()));
     added_.emplace_back(map, name);
+    // The map holds it until this object takes it away.
+    return action.get();
 }
 
-void BrowsingShortcuts::addShortcutsWindow() {
-    if (!GTK_IS_APPLICATION_WINDOW(window_.get())) return;
-    auto builder = GObjectPtr<GtkBuilder>::adopt(gtk_builder_new_from_resource(kShortcutsWindowResource));
-    GObject* shortcuts = gtk_builder_get_object(builder.get(), "shortcuts");
-    // The window destroys it with itself, and adds win.show-help-overlay to show it.
-    if (shortcuts && GTK_IS_SHORTCUTS_WINDOW(shortcuts)) {
-        gtk_application_window_set_help_overlay(GTK_APPLICATION_WINDOW(window_.get()), GTK_SHORTCUTS_WINDOW(shortcuts));
+void BrowsingShortcuts::followHistory() {
+    WebKitWebView* page = currentPage();
+    if (historyPage_.lock().get() != page) {
+        historyChanged_.disconnect();
+        historyPage_.reset(page);
+        if (page) {
+            historyChanged_ = connectSignal<void(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer)>(
+                webkit_web_view_get_back_forward_list(page), "changed",
+                [this](WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer) { followHistory(); });
+        }
     }
+    g_simple_action_set_enabled(goBack_.get(), page && webkit_web_view_can_go_back(page));
+    g_simple_action_set_enabled(goForward_.get(), page && webkit_web_view_can_go_forward(page));
 }
 
 std::vector<WebKitWebView*> BrowsingShortcuts::pages() const {
@@ -150,6 +161,8 @@ void BrowsingShortcuts::findPrevious() {
 void BrowsingShortcuts::print() {
     if (WebKitWebView* page = currentPage()) printer_.print(page, window_.get());
 }
+
+void BrowsingShortcuts::showShortcuts() { shortcutsWindow_.present(application_.get(), window_.get()); }
 
 void BrowsingShortcuts::quit() {
     if (quitting_) quitting_();

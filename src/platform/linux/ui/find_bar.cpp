@@ -23,7 +23,12 @@ FindBar::FindBar() : bar_(GObjectPtr<GtkWidget>::sink(gtk_search_bar_new())) {
     gtk_widget_set_hexpand(entry_, TRUE);
     g_object_set(entry_, "placeholder-text", _("Find in page"), nullptr);
     gtk_accessible_update_property(GTK_ACCESSIBLE(entry_), GTK_ACCESSIBLE_PROPERTY_LABEL, _("Find in page"), -1);
+    // However long the text or the count, the bar keeps to a phone's width:
+    // the entry scrolls its text and the count shortens.
+    gtk_editable_set_width_chars(GTK_EDITABLE(entry_), 6);
     count_ = gtk_label_new(nullptr);
+    gtk_label_set_ellipsize(GTK_LABEL(count_), PANGO_ELLIPSIZE_END);
+    gtk_label_set_width_chars(GTK_LABEL(count_), 3);
     GtkWidget* previous = iconButton("go-up-symbolic", _("Previous match"));
     GtkWidget* next = iconButton("go-down-symbolic", _("Next match"));
 
@@ -32,12 +37,16 @@ FindBar::FindBar() : bar_(GObjectPtr<GtkWidget>::sink(gtk_search_bar_new())) {
     gtk_box_append(GTK_BOX(row), count_);
     gtk_box_append(GTK_BOX(row), previous);
     gtk_box_append(GTK_BOX(row), next);
+    // The bar's own close button is smaller than a finger: this one is a
+    // button like the others.
+    GtkWidget* close = iconButton("window-close-symbolic", _("Close the find bar"));
+    gtk_box_append(GTK_BOX(row), close);
 
     GtkSearchBar* bar = GTK_SEARCH_BAR(bar_.get());
     gtk_search_bar_set_child(bar, row);
     // The bar closes on Escape in its entry, and on its close button.
     gtk_search_bar_connect_entry(bar, GTK_EDITABLE(entry_));
-    gtk_search_bar_set_show_close_button(bar, TRUE);
+    gtk_search_bar_set_show_close_button(bar, FALSE);
     gtk_widget_set_valign(bar_.get(), GTK_ALIGN_START);
     gtk_widget_set_halign(bar_.get(), GTK_ALIGN_FILL);
 
@@ -52,6 +61,8 @@ FindBar::FindBar() : bar_(GObjectPtr<GtkWidget>::sink(gtk_search_bar_new())) {
     connections_.push_back(
         connectSignal<void(GtkButton*)>(previous, "clicked", [this](GtkButton*) { findPrevious(); }));
     connections_.push_back(connectSignal<void(GtkButton*)>(next, "clicked", [this](GtkButton*) { findNext(); }));
+    connections_.push_back(connectSignal<void(GtkButton*)>(
+        close, "clicked", [this](GtkButton*) { gtk_search_bar_set_search_mode(GTK_SEARCH_BAR(bar_.get()), FALSE); }));
     connections_.push_back(connectSignal<void(GtkSearchBar*, GParamSpec*)>(
         bar_.get(), "notify::search-mode-enabled", [this](GtkSearchBar* searchBar, GParamSpec*) {
             if (!gtk_search_bar_get_search_mode(searchBar)) closed();

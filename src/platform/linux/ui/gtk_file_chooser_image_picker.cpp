@@ -8,6 +8,7 @@
 #include "platform/linux/base/callback_guard.h"
 #include "platform/linux/base/gobject_ptr.h"
 #include "platform/linux/desktop/pixbuf_image_codec.h"
+#include "platform/linux/ui/gtk_file_chooser_compat.h"
 #include "platform/picker_info.h"
 
 namespace linuxrt {
@@ -124,8 +125,14 @@ bool presentImagePicker(const std::shared_ptr<platform::PresentableController>& 
     auto picker = std::dynamic_pointer_cast<platform::ImagePickerController>(controller);
     if (!picker) return false;
 
-    GtkWidget* dialog = gtk_file_chooser_dialog_new("Choose a photo", parent, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
-                                                    GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+    // Its buttons in a row under the files: in a header bar they would share
+    // it with the chooser's own location field, wider than a phone.
+    GtkWidget* dialog = GTK_WIDGET(g_object_new(GTK_TYPE_FILE_CHOOSER_DIALOG, "title", _("Choose a photo"), "action",
+                                                GTK_FILE_CHOOSER_ACTION_OPEN, "use-header-bar", FALSE, nullptr));
+    if (parent) gtk_window_set_transient_for(GTK_WINDOW(dialog), parent);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), _("_Cancel"), GTK_RESPONSE_CANCEL);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), _("_Open"), GTK_RESPONSE_ACCEPT);
+    letFileChooserSidebarShrink(dialog);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);

@@ -3,6 +3,7 @@
 #include <webkit/webkit.h>
 
 #include "platform/linux/engine/gtk_widget_view.h"
+#include "platform/linux/ui/main_header_bar.h"
 
 namespace linuxrt {
 namespace {
@@ -31,7 +32,7 @@ WebKitWebView* firstWebView(GtkWidget* widget) {
 
 }  // namespace
 
-GtkWindowAdapter::GtkWindowAdapter(GtkApplication* application, const std::string& title,
+GtkWindowAdapter::GtkWindowAdapter(GtkApplication* application, const std::string& title, const std::string& appName,
                                    platform::NotificationCenter& center, const void* notificationSender,
                                    KeyFileUserDefaults* windowState)
     : title_(title),
@@ -39,6 +40,8 @@ GtkWindowAdapter::GtkWindowAdapter(GtkApplication* application, const std::strin
       // GTK keeps its own reference to a toplevel until it is destroyed; this one is ours.
       window_(GObjectPtr<GtkWindow>::retain(GTK_WINDOW(gtk_application_window_new(application)))) {
     gtk_window_set_title(window_.get(), title.c_str());
+    // Before the window is realized, as the toolkit wants its title bar.
+    gtk_window_set_titlebar(window_.get(), makeMainHeaderBar(appName));
     gtk_window_set_default_size(window_.get(), kDefaultWidth, kDefaultHeight);
     restoreState();
     // Kept while the window still has its size: closing it destroys it.

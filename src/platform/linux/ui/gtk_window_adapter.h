@@ -19,12 +19,16 @@ namespace linuxrt {
 // The app's window: a GtkApplicationWindow showing the root controller's
 // view. The controller's appearance callbacks follow the window being mapped
 // and unmapped; the application-state notifications follow its activity.
-// Its title is the page's, and it comes back at the size the member left it.
+// Its title is the page's, shown in the app's header bar (MainHeaderBar),
+// and it comes back at the size the member left it.
 class GtkWindowAdapter final : public platform::Window {
 public:
-    // `windowState`, when given, keeps the window's size and maximized state across runs.
-    GtkWindowAdapter(GtkApplication* application, const std::string& title, platform::NotificationCenter& center,
-                     const void* notificationSender, KeyFileUserDefaults* windowState = nullptr);
+    // `title` shows while the page has none; `appName` is the app's name in
+    // its menu. `windowState`, when given, keeps the window's size and
+    // maximized state across runs.
+    GtkWindowAdapter(GtkApplication* application, const std::string& title, const std::string& appName,
+                     platform::NotificationCenter& center, const void* notificationSender,
+                     KeyFileUserDefaults* windowState = nullptr);
     ~GtkWindowAdapter() override;
     GtkWindowAdapter(const GtkWindowAdapter&) = delete;
     GtkWindowAdapter& operator=(const GtkWindowAdapter&) = delete;

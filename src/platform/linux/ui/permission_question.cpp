@@ -7,6 +7,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/linux/ui/dialog_texts.h"
+
 namespace linuxrt {
 namespace {
 
@@ -43,8 +45,12 @@ PermissionQuestion::PermissionQuestion(GtkWindow* parent, const std::string& hos
     // A toplevel belongs to GTK's list of windows until it is closed: held
     // strongly here, a closed dialog would outlive the window it is
     // transient for.
-    GtkWidget* widget = adw_message_dialog_new(parent, heading.get(),
-                                               _("The app remembers your answer. You can change it in Preferences."));
+    // The host is the page's to choose, up to 253 characters: the texts
+    // wrap and scroll rather than outgrow the screen.
+    GtkWidget* widget = adw_message_dialog_new(parent, nullptr, nullptr);
+    adw_message_dialog_set_extra_child(
+        ADW_MESSAGE_DIALOG(widget),
+        scrollingDialogTexts(heading.get(), _("The app remembers your answer. You can change it in Preferences.")));
     dialog_.reset(widget);
     auto* dialog = ADW_MESSAGE_DIALOG(widget);
     adw_message_dialog_add_response(dialog, kDeny, _("Deny"));

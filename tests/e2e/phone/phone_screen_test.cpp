@@ -132,15 +132,25 @@ TEST_P(PhoneOrientationTest, ThePageHasTheScreensWidthAndTheWindowFitsItBeforeAn
 INSTANTIATE_TEST_SUITE_P(, PhoneOrientationTest, ::testing::Values(Orientation::portrait, Orientation::landscape),
                          [](const auto& info) { return std::string(nameOf(info.param)); });
 
-TEST_F(PhoneScreenTest, TheOnScreenKeyboardShowsWhileAPagesTextFieldHasTheFocus) {
+// In either orientation.
+class PhoneKeyboardTest : public PhoneScreenTest, public ::testing::WithParamInterface<Orientation> {};
+
+TEST_P(PhoneKeyboardTest, ShowsWhileAPagesTextFieldHasTheFocusAndThePageMakesRoomForIt) {
     std::string error;
+    ASSERT_TRUE(phone().turn(GetParam(), error)) << error;
     ASSERT_TRUE(phone().waitForKeyboard(false, kPageTimeout, error)) << "before the app: " << error;
 
     ChildProcess& app = launchApp("/e2e/text_field.html");
+    const auto whole = pageSize(0, [](const Size&) { return true; });
+    ASSERT_TRUE(whole) << app.transcript();
     const auto focused = service().waitForReport(
         "field", [](std::string_view text) { return text == "focused"; }, kPageTimeout);
     ASSERT_TRUE(focused) << app.transcript();
     EXPECT_TRUE(phone().waitForKeyboard(true, kPageTimeout, error)) << "with the field focused: " << error;
+    // The keyboard takes the bottom of the screen and the window gives it
+    // room: the page is shorter, so the field is never under the keyboard.
+    const auto beside = pageSize(whole->position + 1, [&](const Size& size) { return size.height < whole->height; });
+    EXPECT_TRUE(beside) << "the page stayed " << describe(*whole) << " with the keyboard up";
 
     // What is typed on the phone's keyboard reaches the field; Return gives up the focus.
     ASSERT_TRUE(phone().type("hello", error)) << error;
@@ -151,7 +161,16 @@ TEST_F(PhoneScreenTest, TheOnScreenKeyboardShowsWhileAPagesTextFieldHasTheFocus)
     ASSERT_TRUE(service().waitForReport(
         "field", [](std::string_view text) { return text == "blurred"; }, kPageTimeout, focused->position));
     EXPECT_TRUE(phone().waitForKeyboard(false, kPageTimeout, error)) << "after the field lost the focus: " << error;
+    if (beside) {
+        EXPECT_TRUE(pageSize(beside->position + 1, [&](const Size& size) { return size.height == whole->height; }))
+            << "the page did not get the screen back: " << ::testing::PrintToString(service().reports("size"));
+        std::cout << nameOf(GetParam()) << ": the page saw " << describe(*whole) << ", with the keyboard up "
+                  << describe(*beside) << "\n";
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(, PhoneKeyboardTest, ::testing::Values(Orientation::portrait, Orientation::landscape),
+                         [](const auto& info) { return std::string(nameOf(info.param)); });
 
 }  // namespace
 }  // namespace e2e

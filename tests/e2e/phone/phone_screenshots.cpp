@@ -33,6 +33,8 @@ struct View {
     std::string name;  // the picture's name, before "-portrait.png"
     // Starts the app and brings the view on screen; fails the case if it cannot.
     std::function<void(PhoneScreenshots&)> reach;
+    // Pictured once the splash has gone, as almost every view is.
+    bool afterSplash = true;
 };
 
 void PrintTo(const View& view, std::ostream* out) { *out << view.name; }
@@ -43,9 +45,11 @@ public:
     static void TearDownTestSuite() { phone_.reset(); }
 
     PhoneSession& phone() { return *phone_; }
-    using AppTest::launchApp;
-    using AppTest::launchAppAt;
     using AppTest::service;
+    // The app the picture is of: the last one started.
+    ChildProcess& launchApp(std::string_view pathAndQuery) { return *(app_ = &AppTest::launchApp(pathAndQuery)); }
+    ChildProcess& launchAppAt(const std::string& baseURL) { return *(app_ = &AppTest::launchAppAt(baseURL)); }
+    ChildProcess* app() { return app_; }
 
     // Waits for the person-like script to do what it was asked; fails the case otherwise.
     void person(const std::string& script, const std::vector<std::string>& arguments) {
@@ -70,16 +74,12 @@ public:
             Stream::out, [start](std::string_view line) { return line.starts_with(start); }, kPageTimeout))
             << "the app never said \"" << start << "\"";
     }
-    // The demo service's home page, once its last script has been fetched
-    // and the splash is about to go (two seconds after the start, one after
-    // the token line).
-    ChildProcess& mainPage() {
-        ChildProcess& app = launchApp("/");
+    // The demo service's home page, once its last script has been fetched.
+    void mainPage() {
+        launchApp("/");
         EXPECT_TRUE(service().waitForReport(
             "request", [](std::string_view line) { return line.starts_with("GET /status.js "); }, kPageTimeout))
             << "the home page was not loaded";
-        appSays(app, "token : ");
-        return app;
     }
 
 protected:
@@ -99,11 +99,14 @@ protected:
 
     static inline std::unique_ptr<PhoneSession> phone_;
     static inline std::string phoneError_;
+
+private:
+    ChildProcess* app_ = nullptr;
 };
 
 // A view is pictured once what it shows has been drawn: toolkits animate a
 // window's arrival and the engine paints a page after its load.
-constexpr auto kSettle = std::chrono::milliseconds(1500);
+constexpr auto kSettle = std::chrono::milliseconds(1000);
 
 const View kViews[] = {
     {"main-page", [](PhoneScreenshots& shot) { shot.mainPage(); }},
@@ -112,7 +115,8 @@ const View kViews[] = {
      [](PhoneScreenshots& shot) {
          shot.launchApp("/__slow?ms=30000&to=/");
          shot.person("frame_size.py", {});
-     }},
+     },
+     false},
     {"error-view",
      [](PhoneScreenshots& shot) {
          // A port nobody listens on: the connection is refused.
@@ -179,6 +183,13 @@ const View kViews[] = {
          ChildProcess& app = shot.launchApp("/downloads.html?auto=report.pdf");
          shot.appSays(app, "present! <ActivityViewController");
      }},
+    {"keyboard",
+     [](PhoneScreenshots& shot) {
+         shot.launchApp("/e2e/text_field.html");
+         shot.report("field", "focused");
+         std::string error;
+         ASSERT_TRUE(shot.phone().waitForKeyboard(true, kPageTimeout, error)) << error;
+     }},
     {"photo-picker",
      [](PhoneScreenshots& shot) {
          shot.launchApp("/e2e/photo_upload.html");
@@ -188,16 +199,49 @@ const View kViews[] = {
      }},
 };
 
+// The share of the picture in the splash's colour: the splash covers the
+// window for two seconds after the start, whatever view is under it.
+std::optional<double> splashShare(const std::filesystem::path& png, std::string& error) {
+    std::string where;
+    const auto colour = splashColour(where);
+    if (!colour) {
+        error = "no box.splash background-color in " + where;
+        return std::nullopt;
+    }
+    const auto image = loadImage(png, error);
+    if (!image) return std::nullopt;
+    return image->shareNear(*colour, 8);
+}
+
 TEST_P(PhoneScreenshots, Picture) {
     const char* folder = std::getenv("VANTORELL_PHONE_SCREENSHOTS");
     ASSERT_TRUE(folder && *folder) << "VANTORELL_PHONE_SCREENSHOTS names no folder for the pictures";
     const auto& [view, orientation] = GetParam();
     view.reach(*this);
+    // A second after the main screen was made: the window is on screen.
+    if (app()) appSays(*app(), "token : ");
     ASSERT_FALSE(HasFailure()) << view.name << " was not reached; no picture taken";
-    std::this_thread::sleep_for(kSettle);
     const auto png = std::filesystem::path(folder) / (view.name + "-" + nameOf(orientation) + ".png");
+    // Taken again until the splash has gone from it (or, of the splash, while
+    // it covers the screen), then once more when what is drawn has settled.
+    const auto deadline = std::chrono::steady_clock::now() + kPageTimeout;
+    std::optional<double> share;
     std::string error;
-    ASSERT_TRUE(phone().screenshot(png, error)) << error;
+    for (;;) {
+        ASSERT_TRUE(phone().screenshot(png, error)) << error;
+        share = splashShare(png, error);
+        ASSERT_TRUE(share) << error;
+        if (view.afterSplash ? *share < 0.1 : *share > 0.5) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            std::filesystem::remove(png);
+            FAIL() << view.name << ": the splash covers " << *share * 100 << "% of the screen";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    if (view.afterSplash) {
+        std::this_thread::sleep_for(kSettle);
+        ASSERT_TRUE(phone().screenshot(png, error)) << error;
+    }
     std::cout << "took " << png.string() << "\n";
 }
 

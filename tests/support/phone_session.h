@@ -32,9 +32,10 @@ public:
     PhoneSession(const PhoneSession&) = delete;
     PhoneSession& operator=(const PhoneSession&) = delete;
 
-    // What a program is given to show on this screen: the Wayland display, by
-    // its name in the session's runtime folder (GTK 4.8 takes no socket path
-    // there), and GTK on Wayland only.
+    // What a program is given to show on this screen: the session's runtime
+    // folder and the Wayland display's name in it, and GTK on Wayland only.
+    // (GTK 4.8 opens no Wayland display without XDG_RUNTIME_DIR, even one
+    // named by its socket's path, and a test run as root may have none.)
     std::vector<std::pair<std::string, std::string>> environment() const;
     // Points a program at this screen, and never at an X display it might
     // find in the environment.

@@ -34,6 +34,9 @@ PACKAGES=(
   xdotool
   # Korean text on the demo pages
   fonts-nanum
+  # a phone's screen: Phosh's compositor nested in Xvfb, its on-screen keyboard,
+  # screenshots, typing and turning the output on that Wayland display
+  phoc squeekboard grim wtype wlr-randr
 )
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <regex>
@@ -53,6 +54,16 @@ bool actAsPerson(const std::string& script, const std::vector<std::string>& argu
     const auto status = person->waitForExit(kExitTimeout);
     transcript = person->transcript();
     return status && status->exited && status->code == 0;
+}
+
+std::optional<Rgb> splashColour(std::string& where) {
+    const auto css = std::filesystem::path(paths::kLinuxRuntimeSources) / "ui" / "resources" / "Main.css";
+    where = css.string();
+    const std::string text = readFile(css);
+    std::smatch match;
+    static const std::regex rule(R"(box\.splash\s*\{[^}]*background-color:\s*(#[0-9a-fA-F]{6}))");
+    if (!std::regex_search(text, match, rule)) return std::nullopt;
+    return parseColour(match[1].str());
 }
 
 std::string AppTest::deviceTopic() const {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "support/demo_service.h"
 #include "support/desktop_home.h"
 #include "support/mqtt_broker.h"
+#include "support/screenshot_image.h"
 #include "support/temp_dir.h"
 
 namespace e2e {
@@ -41,6 +43,10 @@ ChildProcess::Options appOptions(std::vector<std::string> arguments);
 // (press_buttons.py, wait_button.py); true when it did all it was asked.
 // `transcript` gets what it printed.
 bool actAsPerson(const std::string& script, const std::vector<std::string>& arguments, std::string& transcript);
+
+// The splash's background, as the runtime's style sheet gives it; nothing
+// when the sheet has no such rule (`where` names the sheet).
+std::optional<Rgb> splashColour(std::string& where);
 
 // Each case: its own data dir and its own demo service. The app's runs are kept
 // to the end of the case, so a failure shows everything every process printed.

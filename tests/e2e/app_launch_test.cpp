@@ -3,10 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 
 #include "app_fixture.h"
-#include "support/paths.h"
 #include "support/screenshot_image.h"
 
 namespace e2e {
@@ -15,17 +13,6 @@ namespace {
 // The probe page's background, #2e8b57.
 constexpr Rgb kProbePageColour{0x2e, 0x8b, 0x57};
 constexpr int kColourTolerance = 8;
-
-// The splash's background, as the runtime's style sheet gives it.
-std::optional<Rgb> splashColour(std::string& where) {
-    const auto css = std::filesystem::path(paths::kLinuxRuntimeSources) / "ui" / "resources" / "Main.css";
-    where = css.string();
-    const std::string text = readFile(css);
-    std::smatch match;
-    static const std::regex rule(R"(box\.splash\s*\{[^}]*background-color:\s*(#[0-9a-fA-F]{6}))");
-    if (!std::regex_search(text, match, rule)) return std::nullopt;
-    return parseColour(match[1].str());
-}
 
 using AppLaunchTest = AppTest;
 

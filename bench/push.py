@@ -44,29 +44,11 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from memory import descendants, pss_kib  # noqa: E402
+from harness import free_port, load_line, result_line  # noqa: E402
+from memory import descendants, pss_kib, tree_pss_kib  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SYSTEM_PYTHON = "/usr/bin/python3"  # the one with Debian's python3-gi, for the notification daemon
-
-
-def load_line():
-    with open("/proc/loadavg") as f:
-        return "load average " + " ".join(f.read().split()[:3])
-
-
-def result_line(measure, app, reference, unit, goal, limit, note=None):
-    fields = {"measure": measure, "app": round(app, 2), "reference": round(reference, 2), "unit": unit,
-              "goal": goal, "limit": limit}
-    if note:
-        fields["note"] = note
-    return "RESULT " + json.dumps(fields, ensure_ascii=False)
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 class Child:
@@ -360,8 +342,8 @@ def main():
             pss = {"subject": [], "reference": []}
             for i in range(5):
                 for side in (("subject", "reference") if i % 2 == 0 else ("reference", "subject")):
-                    pids = descendants(subject.proc.pid) if side == "subject" else reference_pids
-                    pss[side].append(pss_kib(pids))
+                    pss[side].append(tree_pss_kib(subject.proc.pid) if side == "subject"
+                                     else pss_kib(reference_pids))
                 time.sleep(0.2)
             memory = {side: statistics.median(values) / 1024 for side, values in pss.items()}
             print(f"PSS, idle and connected, median of 5: {label} {memory['subject']:.1f} MiB, "
@@ -403,15 +385,16 @@ def main():
     print()
     print(load_line())
     print(f"took {time.monotonic() - started:.0f} s")
+    # Two decimals: a few MiB and a few milliseconds.
     print(result_line(f"{label} PSS, idle, connected", memory["subject"], memory["reference"], "MiB", "<=", 4,
-                      note))
+                      note, digits=2))
     if wakeups[1] > 0:
         print(result_line(f"{label} wakeups in {args.window:.0f} s idle", wakeups[0], wakeups[1], "wakeups", "<=", 1,
-                          note))
+                          note, digits=2))
     else:
         print(f"mosquitto_sub made no wakeup in {args.window:.0f} s: no ratio")
     print(result_line(f"{label} publish to Notify", latency["subject"], latency["reference"], "ms", "<=", 1.1,
-                      latency_note))
+                      latency_note, digits=2))
 
 
 if __name__ == "__main__":

@@ -1,9 +1,11 @@
 """What every benchmark script does the same way: the RESULT line bench/run
 collects (bench/results.py reads it), the load line printed before and after
-a run, a free loopback port, the demo service started on one, and a program
-ended with every process it started.
+a run, a free loopback port, the demo service started on one, a program
+ended with every process it started, a program whose output is read line by
+line as it comes, and a loopback mosquitto.
 
     from harness import free_port, kill_tree, load_line, result_line, start_service
+    from harness import Child, start_broker
 """
 
 import json
@@ -12,6 +14,8 @@ import signal
 import socket
 import subprocess
 import sys
+import threading
+import time
 
 from memory import descendants
 
@@ -67,3 +71,75 @@ def kill_tree(proc):
             except OSError:
                 pass
         proc.wait()
+
+
+class Child:
+    """A program whose stdout lines are read as they come, each stamped with
+    time.monotonic() on arrival."""
+
+    def __init__(self, cmd, stderr=subprocess.DEVNULL, env=None, stdin=subprocess.DEVNULL):
+        self.cmd = cmd
+        self.proc = subprocess.Popen(cmd, stdin=stdin, stdout=subprocess.PIPE, stderr=stderr, env=env,
+                                     start_new_session=True)
+        self.lines = []  # (stamp, text)
+        self.changed = threading.Condition()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for raw in self.proc.stdout:
+            stamp = time.monotonic()
+            with self.changed:
+                self.lines.append((stamp, raw.decode("utf-8", "replace").rstrip("\n")))
+                self.changed.notify_all()
+        with self.changed:
+            self.changed.notify_all()
+
+    def wait_for(self, accept, timeout, start=0):
+        """(index, stamp, text) of the first line from index start on that accept takes, or None."""
+        deadline = time.monotonic() + timeout
+        with self.changed:
+            while True:
+                for i in range(start, len(self.lines)):
+                    if accept(self.lines[i][1]):
+                        return i, self.lines[i][0], self.lines[i][1]
+                start = len(self.lines)
+                left = deadline - time.monotonic()
+                if left <= 0 or (self.proc.poll() is not None and not self.reader.is_alive()):
+                    return None
+                self.changed.wait(min(left, 0.5))
+
+    def count(self):
+        with self.changed:
+            return len(self.lines)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            try:
+                os.killpg(self.proc.pid, signal.SIGTERM)
+            except OSError:
+                pass
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+                self.proc.wait()
+        if self.proc.stdin:
+            self.proc.stdin.close()
+
+
+def start_broker(scratch):
+    """A mosquitto on a free loopback port, its config in scratch: the broker
+    (a Child, its log as lines) and the port. A port taken between the probe
+    and the listen makes it exit: another port is tried."""
+    for _ in range(5):
+        port = free_port()
+        config = os.path.join(scratch, "mosquitto.conf")
+        with open(config, "w") as f:
+            f.write(f"listener {port} 127.0.0.1\nallow_anonymous true\npersistence false\n")
+        # mosquitto logs to stderr; read as the child's stdout.
+        broker = Child(["mosquitto", "-c", config], stderr=subprocess.STDOUT)
+        if broker.wait_for(lambda line: line.endswith(" running"), 10):
+            return broker, port
+        broker.stop()
+    raise RuntimeError("mosquitto did not start on a free loopback port")

@@ -34,6 +34,8 @@ PACKAGES=(
   xdotool
   # Korean text on the demo pages
   fonts-nanum
+  # Phosh's compositor, a phone-shaped display for the benchmarks (nested in Xvfb)
+  phoc
 )
 
 missing=()

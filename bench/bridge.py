@@ -28,16 +28,15 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from startup import PeakSampler, kill_tree, load_line, result_line  # noqa: E402
+from harness import kill_tree, load_line, result_line, start_service  # noqa: E402
+from memory import PssSampler  # noqa: E402
 
 
 class Service:
     def __init__(self, path):
-        self.proc = subprocess.Popen([path, "--port", "0"], stdout=subprocess.PIPE, text=True)
-        line = self.proc.stdout.readline().strip()
-        if not line.startswith("listening on "):
-            sys.exit(f"demo service did not start: {line!r}")
-        self.url = line[len("listening on "):].rstrip("/")
+        # The service's errors stay on the terminal.
+        self.proc, url = start_service(path, stderr=None)
+        self.url = url.rstrip("/")
         self.reports = queue.Queue()
         threading.Thread(target=self._read, daemon=True).start()
 
@@ -66,7 +65,7 @@ class Service:
 
 def one_run(cmd, env, service, kind, timeout):
     proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
-    sampler = PeakSampler(proc.pid)
+    sampler = PssSampler(proc.pid)
     sampler.start()
     try:
         value = service.wait(kind, timeout)

@@ -16,36 +16,22 @@ A program a person runs, not a test."""
 
 import argparse
 import ctypes
-import json
 import os
-import re
 import socket
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import free_port, result_line, start_service  # noqa: E402
 
 GIB = 1 << 30
 # How much the disk loop writes before it starts the writeback of it.
 WRITEBACK_STEP = 8 << 20
 SYNC_FILE_RANGE_WRITE = 2
-
-
-def start_service(path):
-    proc = subprocess.Popen([path, "--port", "0"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    line = proc.stdout.readline()
-    match = re.search(r"http://127\.0\.0\.1:(\d+)/", line)
-    if not match:
-        proc.kill()
-        sys.exit(f"the demo service did not say where it listens: {line!r}")
-    return proc, int(match.group(1))
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
 
 
 def start_proxy(folder):
@@ -139,12 +125,8 @@ def run_disk(dest, size, step):
     return time.perf_counter() - started, done
 
 
-def result(measure, app, reference, unit, goal, limit, note=None):
-    line = {"measure": measure, "app": round(app, 1), "reference": round(reference, 1), "unit": unit, "goal": goal,
-            "limit": limit}
-    if note:
-        line["note"] = note
-    print("RESULT " + json.dumps(line, ensure_ascii=False), flush=True)
+def result(*fields):
+    print(result_line(*fields), flush=True)
 
 
 def main():
@@ -157,7 +139,8 @@ def main():
     parser.add_argument("--proxy", action="store_true", help="also through a loopback tinyproxy, app and curl")
     args = parser.parse_args()
 
-    service, port = start_service(args.service)
+    service, base = start_service(args.service)
+    port = urllib.parse.urlsplit(base).port
     url = f"http://127.0.0.1:{port}/__download?size={args.size}&name=bench.bin"
     kinds = ("app", "curl", "curl+fsync", "disk") + (
         ("app via proxy", "curl via proxy", "curl+fsync via proxy") if args.proxy else ())

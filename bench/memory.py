@@ -4,8 +4,9 @@ started, so that pages the UI process shares with WebKit's children (libraries,
 shared memory) count once in the sum rather than once per process, as they
 would with the resident set.
 
-    from memory import descendants, pss_kib, PssSampler
-    sampler = PssSampler(proc.pid)   # samples the tree every 20 ms
+    from memory import descendants, pss_kib, tree_pss_kib, PssSampler
+    tree_pss_kib(proc.pid)           # KiB, the tree as it is now
+    sampler = PssSampler(proc.pid)   # samples the tree every 50 ms
     sampler.start()
     ...
     sampler.stop.set(); sampler.join()
@@ -53,11 +54,18 @@ def pss_kib(pids):
     return total
 
 
+def tree_pss_kib(root):
+    """The summed PSS of root and every process below it, in KiB."""
+    return pss_kib(descendants(root))
+
+
 class PssSampler(threading.Thread):
     """Samples the PSS of pid's process tree until stop is set; peak holds the
-    largest sum seen (KiB), samples how many sums were taken."""
+    largest sum seen (KiB), samples how many sums were taken. Reading
+    smaps_rollup walks the page tables, so samples are spaced to keep the
+    sampler's own load small."""
 
-    def __init__(self, pid, interval=0.02):
+    def __init__(self, pid, interval=0.05):
         super().__init__(daemon=True)
         self.pid, self.interval = pid, interval
         self.peak, self.samples = 0, 0
@@ -65,6 +73,6 @@ class PssSampler(threading.Thread):
 
     def run(self):
         while not self.stop.is_set():
-            self.peak = max(self.peak, pss_kib(descendants(self.pid)))
+            self.peak = max(self.peak, tree_pss_kib(self.pid))
             self.samples += 1
             self.stop.wait(self.interval)

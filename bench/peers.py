@@ -31,8 +31,8 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from memory import descendants, pss_kib  # noqa: E402
-from startup import kill_tree, load_line, result_line  # noqa: E402
+from harness import kill_tree, load_line, result_line, start_service  # noqa: E402
+from memory import tree_pss_kib  # noqa: E402
 
 # GNOME Web 43's web process sandbox (bubblewrap) needs user namespaces,
 # which a container may not give: its web process then crashes at once.
@@ -101,7 +101,7 @@ def one_run(kind, args, base, reports, scratch, run):
             if loaded is None:
                 raise RuntimeError(f"{kind}: the page's load event did not reach the service within {args.timeout} s")
             time.sleep(args.settle)
-            pss = pss_kib(descendants(proc.pid))
+            pss = tree_pss_kib(proc.pid)
         finally:
             kill_tree(proc)
     with open(output_path, errors="replace") as output:
@@ -148,12 +148,7 @@ def main():
         if not shutil.which(program):
             sys.exit(f"{program} not found (bench/run-peers installs it)")
 
-    service = subprocess.Popen([args.service, "--port", "0"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                               text=True)
-    line = service.stdout.readline().strip()
-    if not line.startswith("listening on "):
-        sys.exit(f"demo service did not start: {line!r}")
-    base = line[len("listening on "):]
+    service, base = start_service(args.service)
     reports = Reports(service.stdout)
     reports.start()
 

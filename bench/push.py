@@ -34,94 +34,20 @@ import argparse
 import json
 import os
 import re
-import signal
 import socket
 import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from memory import descendants, pss_kib  # noqa: E402
+from harness import Child, load_line, result_line, start_broker  # noqa: E402
+from memory import descendants, pss_kib, tree_pss_kib  # noqa: E402
+from wakeups import switches_between, voluntary_switches  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SYSTEM_PYTHON = "/usr/bin/python3"  # the one with Debian's python3-gi, for the notification daemon
-
-
-def load_line():
-    with open("/proc/loadavg") as f:
-        return "load average " + " ".join(f.read().split()[:3])
-
-
-def result_line(measure, app, reference, unit, goal, limit, note=None):
-    fields = {"measure": measure, "app": round(app, 2), "reference": round(reference, 2), "unit": unit,
-              "goal": goal, "limit": limit}
-    if note:
-        fields["note"] = note
-    return "RESULT " + json.dumps(fields, ensure_ascii=False)
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-class Child:
-    """A program whose stdout lines are read as they come, each stamped with
-    time.monotonic() on arrival."""
-
-    def __init__(self, cmd, stderr=subprocess.DEVNULL, env=None, stdin=subprocess.DEVNULL):
-        self.cmd = cmd
-        self.proc = subprocess.Popen(cmd, stdin=stdin, stdout=subprocess.PIPE, stderr=stderr, env=env,
-                                     start_new_session=True)
-        self.lines = []  # (stamp, text)
-        self.changed = threading.Condition()
-        self.reader = threading.Thread(target=self._read, daemon=True)
-        self.reader.start()
-
-    def _read(self):
-        for raw in self.proc.stdout:
-            stamp = time.monotonic()
-            with self.changed:
-                self.lines.append((stamp, raw.decode("utf-8", "replace").rstrip("\n")))
-                self.changed.notify_all()
-        with self.changed:
-            self.changed.notify_all()
-
-    def wait_for(self, accept, timeout, start=0):
-        """(index, stamp, text) of the first line from index start on that accept takes, or None."""
-        deadline = time.monotonic() + timeout
-        with self.changed:
-            while True:
-                for i in range(start, len(self.lines)):
-                    if accept(self.lines[i][1]):
-                        return i, self.lines[i][0], self.lines[i][1]
-                start = len(self.lines)
-                left = deadline - time.monotonic()
-                if left <= 0 or (self.proc.poll() is not None and not self.reader.is_alive()):
-                    return None
-                self.changed.wait(min(left, 0.5))
-
-    def count(self):
-        with self.changed:
-            return len(self.lines)
-
-    def stop(self):
-        if self.proc.poll() is None:
-            try:
-                os.killpg(self.proc.pid, signal.SIGTERM)
-            except OSError:
-                pass
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                os.killpg(self.proc.pid, signal.SIGKILL)
-                self.proc.wait()
-        if self.proc.stdin:
-            self.proc.stdin.close()
 
 
 class Publisher:
@@ -175,49 +101,6 @@ class Publisher:
         except OSError:
             pass
         self.sock.close()
-
-
-def start_broker(scratch):
-    for _ in range(5):
-        port = free_port()
-        config = os.path.join(scratch, "mosquitto.conf")
-        with open(config, "w") as f:
-            f.write(f"listener {port} 127.0.0.1\nallow_anonymous true\npersistence false\n")
-        # mosquitto logs to stderr; read as the child's stdout.
-        broker = Child(["mosquitto", "-c", config], stderr=subprocess.STDOUT)
-        if broker.wait_for(lambda line: line.endswith(" running"), 10):
-            return broker, port
-        broker.stop()
-    raise RuntimeError("mosquitto did not start on a free loopback port")
-
-
-def voluntary_switches(pids):
-    """{(pid, tid, thread name): voluntary context switches} for every thread of pids."""
-    counts = {}
-    for pid in pids:
-        try:
-            tids = os.listdir(f"/proc/{pid}/task")
-        except OSError:
-            continue
-        for tid in tids:
-            try:
-                with open(f"/proc/{pid}/task/{tid}/status") as f:
-                    name = ""
-                    for line in f:
-                        if line.startswith("Name:"):
-                            name = line.split(None, 1)[1].strip() if len(line.split()) > 1 else ""
-                        if line.startswith("voluntary_ctxt_switches:"):
-                            counts[(pid, tid, name)] = int(line.split()[1])
-                            break
-            except (OSError, ValueError):
-                continue
-    return counts
-
-
-def switches_between(before, after):
-    """Switches made between two readings: a thread that started meanwhile counts all of its own."""
-    start = {key[:2]: count for key, count in before.items()}
-    return sum(count - start.get(key[:2], 0) for key, count in after.items())
 
 
 def main():
@@ -360,8 +243,8 @@ def main():
             pss = {"subject": [], "reference": []}
             for i in range(5):
                 for side in (("subject", "reference") if i % 2 == 0 else ("reference", "subject")):
-                    pids = descendants(subject.proc.pid) if side == "subject" else reference_pids
-                    pss[side].append(pss_kib(pids))
+                    pss[side].append(tree_pss_kib(subject.proc.pid) if side == "subject"
+                                     else pss_kib(reference_pids))
                 time.sleep(0.2)
             memory = {side: statistics.median(values) / 1024 for side, values in pss.items()}
             print(f"PSS, idle and connected, median of 5: {label} {memory['subject']:.1f} MiB, "
@@ -403,15 +286,16 @@ def main():
     print()
     print(load_line())
     print(f"took {time.monotonic() - started:.0f} s")
+    # Two decimals: a few MiB and a few milliseconds.
     print(result_line(f"{label} PSS, idle, connected", memory["subject"], memory["reference"], "MiB", "<=", 4,
-                      note))
+                      note, digits=2))
     if wakeups[1] > 0:
         print(result_line(f"{label} wakeups in {args.window:.0f} s idle", wakeups[0], wakeups[1], "wakeups", "<=", 1,
-                          note))
+                          note, digits=2))
     else:
         print(f"mosquitto_sub made no wakeup in {args.window:.0f} s: no ratio")
     print(result_line(f"{label} publish to Notify", latency["subject"], latency["reference"], "ms", "<=", 1.1,
-                      latency_note))
+                      latency_note, digits=2))
 
 
 if __name__ == "__main__":

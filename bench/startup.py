@@ -14,68 +14,22 @@ the least the app can take; where one is already above its goal, that goal
 cannot hold here, and the script says so."""
 
 import argparse
-import json
 import os
-import signal
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
-
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from memory import PssSampler, descendants, pss_kib  # noqa: E402
-
-
-def tree_pss_kib(root):
-    return pss_kib(descendants(root))
-
-
-class PeakSampler(PssSampler):
-    """Peak PSS of a process and all its descendants. Reading smaps_rollup walks
-    the page tables, so samples are spaced to keep the sampler's own load small."""
-
-    def __init__(self, pid, interval=0.05):
-        super().__init__(pid, interval)
-
-
-def result_line(measure, app, reference, unit, goal, limit, note=None):
-    """The line bench/run collects: one per measure; a note says what stops a goal that cannot hold."""
-    fields = {"measure": measure, "app": round(app, 1), "reference": round(reference, 1), "unit": unit,
-              "goal": goal, "limit": limit}
-    if note:
-        fields["note"] = note
-    return "RESULT " + json.dumps(fields, ensure_ascii=False)
-
-
-def load_line():
-    with open("/proc/loadavg") as f:
-        return "load average " + " ".join(f.read().split()[:3])
-
-
-def kill_tree(proc):
-    pids = descendants(proc.pid)
-    for pid in reversed(pids):
-        try:
-            os.kill(pid, signal.SIGTERM)
-        except OSError:
-            pass
-    try:
-        proc.wait(timeout=5)
-    except subprocess.TimeoutExpired:
-        for pid in pids:
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except OSError:
-                pass
-        proc.wait()
+from harness import kill_tree, load_line, result_line, start_service  # noqa: E402
+from memory import PssSampler, tree_pss_kib  # noqa: E402
 
 
 def one_run(cmd, marker, env, timeout, settle):
     start = time.monotonic()
     proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env, text=True)
-    sampler = PeakSampler(proc.pid)
+    sampler = PssSampler(proc.pid)
     sampler.start()
     elapsed = None
     deadline = start + timeout
@@ -127,11 +81,7 @@ def main():
     args = parser.parse_args()
     print(load_line(), flush=True)
 
-    service = subprocess.Popen([args.service, "--port", "0"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    line = service.stdout.readline().strip()
-    if not line.startswith("listening on "):
-        sys.exit(f"demo service did not start: {line!r}")
-    url = line[len("listening on "):]
+    service, url = start_service(args.service)
 
     env = dict(os.environ)
     kinds = ("app", "bare", "lean", "libraries") if args.libraries else ("app", "bare", "lean")

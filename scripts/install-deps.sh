@@ -35,7 +35,8 @@ PACKAGES=(
   # Korean text on the demo pages
   fonts-nanum
   # a phone's screen: Phosh's compositor nested in Xvfb, its on-screen keyboard,
-  # screenshots, typing and turning the output on that Wayland display
+  # screenshots, typing and turning the output on that Wayland display (the
+  # phone tests and the phone benchmark)
   phoc squeekboard grim wtype wlr-randr
 )
 

@@ -224,12 +224,14 @@ TEST_F(PushClientTest, WhatIsPublishedWhileTheAppIsGoneArrivesAtItsNextStart) {
         2);
 }
 
-TEST_F(PushClientTest, WithoutABrokerSubscriptionsFailAndNothingElseHappens) {
+// Down at start: one line, subscriptions fail but are kept, and the broker
+// is reached once it comes (the client keeps trying on its own).
+TEST_F(PushClientTest, WithoutABrokerSubscriptionsFailUntilTheBrokerComes) {
     broker_->stop();
     auto& client = makeClient(broker_->url());
     client.start();
     ASSERT_TRUE(spinUntil([&] { return log_.has("push: cannot connect to "); })) << log_.all();
-    EXPECT_NE(log_.lines.back().find("retrying in 1 s"), std::string::npos) << log_.all();
+    EXPECT_NE(log_.lines.back().find("(Connection refused), retrying in 1 s"), std::string::npos) << log_.all();
     EXPECT_FALSE(client.isConnected());
     EXPECT_TRUE(subscribe("topic").has_value());
     const auto invalid = subscribe("bad/#/topic");
@@ -238,6 +240,21 @@ TEST_F(PushClientTest, WithoutABrokerSubscriptionsFailAndNothingElseHappens) {
     std::ifstream kept(stateDir_.path() / "push-topics.json");
     std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "[\"topic\"]\n");
+
+    std::string error;
+    ASSERT_TRUE(broker_->restart(error)) << error;
+    ASSERT_TRUE(spinUntil([&] { return client.isConnected(); }, 30s)) << log_.all();
+    EXPECT_EQ(std::count_if(log_.lines.begin(), log_.lines.end(),
+                            [](const std::string& line) { return line.starts_with("push: cannot connect to "); }),
+              1)
+        << log_.all();
+    ASSERT_TRUE(spinUntil([&] {
+        std::string e;
+        broker_->publish("topic", "once it came", e);
+        for (int i = 0; i < 20; ++i) g_main_context_iteration(nullptr, FALSE);
+        return std::any_of(received_.begin(), received_.end(),
+                           [](const Received& r) { return r.topic == "topic" && r.payload == "once it came"; });
+    })) << log_.all();
 }
 
 // Several brokers (a cluster's nodes): an entry that is not usable is

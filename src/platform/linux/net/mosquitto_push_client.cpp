@@ -6,6 +6,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 #include <vector>
 
@@ -153,7 +154,8 @@ struct MosquittoPushClient::State : std::enable_shared_from_this<State> {
     void failPending(const std::string& reason);
 
     void connect();
-    void connectAttempted(int rc);
+    // `failure` says why an attempt that did not get through failed.
+    void connectAttempted(int rc, const std::string& failure);
     void restartNetworkThread();
     void onConnect(int rc);
     void onDisconnect(int rc);
@@ -351,8 +353,10 @@ void MosquittoPushClient::State::connect() {
         std::shared_ptr<Connection> connection;
         std::string host;
         int port;
+        // Read on the worker thread: errno is that thread's own.
+        std::string failure;
     };
-    auto* attempt = new Attempt{conn, address->host, address->port};
+    auto* attempt = new Attempt{conn, address->host, address->port, {}};
     auto* owner = new std::weak_ptr<State>(weak_from_this());
     GTask* task = g_task_new(
         nullptr, nullptr,
@@ -363,37 +367,53 @@ void MosquittoPushClient::State::connect() {
             const int rc = static_cast<int>(g_task_propagate_int(G_TASK(result), unused.out()));
             guarded("push connection attempt", [&] {
                 auto state = weakOwner->lock();
-                if (state && state->connection == attempt->connection) state->connectAttempted(rc);
+                if (state && state->connection == attempt->connection) state->connectAttempted(rc, attempt->failure);
             });
         },
         owner);
     g_task_set_task_data(task, attempt, [](gpointer data) { delete static_cast<Attempt*>(data); });
     g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
         auto* a = static_cast<Attempt*>(data);
-        g_task_return_int(t, mosquitto_connect_async(a->connection->mosq, a->host.c_str(), a->port, kKeepAliveSeconds));
+        const int rc = mosquitto_connect_async(a->connection->mosq, a->host.c_str(), a->port, kKeepAliveSeconds);
+        if (rc != MOSQ_ERR_SUCCESS) a->failure = rc == MOSQ_ERR_ERRNO ? g_strerror(errno) : mosquitto_strerror(rc);
+        g_task_return_int(t, rc);
     });
     g_object_unref(task);
 }
 
-void MosquittoPushClient::State::connectAttempted(int rc) {
+void MosquittoPushClient::State::connectAttempted(int rc, const std::string& failure) {
     if (!connection) return;
     if (rc == MOSQ_ERR_INVAL || rc == MOSQ_ERR_NOMEM) {
-        log.write(std::string("push: cannot connect to ") + address->display() + " (" + mosquitto_strerror(rc) +
+        log.write(std::string("push: cannot connect to ") + address->display() + " (" + failure +
                   "); push messages are off");
         connection.reset();
         return;
     }
     if (rc != MOSQ_ERR_SUCCESS && brokers.size() > 1) {
-        failOver(std::string("cannot connect to ") + address->display() + " (" + mosquitto_strerror(rc) + ")");
+        failOver(std::string("cannot connect to ") + address->display() + " (" + failure + ")");
         return;
     }
     if (rc != MOSQ_ERR_SUCCESS) {
-        log.write(std::string("push: cannot connect to ") + address->display() + " (" + mosquitto_strerror(rc) +
-                  "), retrying in " + std::to_string(retryDelay(failures)) + " s");
+        // libmosquitto's thread would only wait, waking every 10 ms, for a
+        // connection no attempt is making: the next attempt is ours, after
+        // the same back-off. Said once, not at every attempt.
+        const unsigned delay = retryDelay(failures);
+        if (failures == 0) {
+            log.write(std::string("push: cannot connect to ") + address->display() + " (" + failure +
+                      "), retrying in " + std::to_string(delay) + " s");
+        }
         ++failures;
+        connection.reset();
+        std::weak_ptr<State> weak = weak_from_this();
+        mainQueue.asyncAfter(delay, [weak, generation = connections] {
+            if (auto state = weak.lock(); state && !state->connection && state->connections == generation) {
+                state->connect();
+            }
+        });
+        return;
     }
-    // Whether or not the first attempt got through, the network thread
-    // carries on: it connects, or tries again with back-off.
+    // Connected, or on the way: the network thread carries on from here, and
+    // tries again with back-off whenever the connection is lost.
     const int started = mosquitto_loop_start(connection->mosq);
     if (started != MOSQ_ERR_SUCCESS) {
         log.write(std::string("push: cannot start the network thread (") + mosquitto_strerror(started) +

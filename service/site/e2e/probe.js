@@ -7,6 +7,8 @@
 //   ?set=NAME=VALUE  sets a session cookie on the first load of this tab,
 //                 reports "set", and reloads so the page finishes again
 //   ?go=URL       navigates to URL once, after the first report
+//   ?wide=W       lays the page out W pixels wide (its own viewport meta) and
+//                 puts an image 10,000 pixels wide on it
 (function () {
   'use strict';
 
@@ -52,7 +54,21 @@
     return true;
   }
 
+  if (params.has('wide')) {
+    var meta = document.createElement('meta');
+    meta.name = 'viewport';
+    meta.content = 'width=' + Number(params.get('wide'));
+    document.head.appendChild(meta);
+  }
+
   window.addEventListener('load', function () {
+    if (params.has('wide')) {
+      var image = document.createElement('img');
+      image.width = 10000;
+      image.height = 40;
+      image.src = 'data:image/gif;base64,R0lGODlhAQABAAAAACw=';
+      document.body.appendChild(image);
+    }
     if (params.has('forget')) forgetOnce(params.get('forget'));
     if (params.has('set') && setOnceAndReload(params.get('set'))) return;
     if (params.has('go') && once('probe-go')) {

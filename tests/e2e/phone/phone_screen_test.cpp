@@ -2,13 +2,18 @@
 // turned to landscape and back, and its on-screen keyboard. One phone session
 // for the suite (this program is one ctest test); each case has its own app,
 // data dir and demo service.
+#include <cctype>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app_fixture.h"
+#include "support/loopback_port.h"
 #include "support/phone_session.h"
 
 namespace e2e {
@@ -171,6 +176,221 @@ TEST_P(PhoneKeyboardTest, ShowsWhileAPagesTextFieldHasTheFocusAndThePageMakesRoo
 
 INSTANTIATE_TEST_SUITE_P(, PhoneKeyboardTest, ::testing::Values(Orientation::portrait, Orientation::landscape),
                          [](const auto& info) { return std::string(nameOf(info.param)); });
+
+class PhoneViewTest;
+
+// A view of the app, reached as a person reaches it, and the control a
+// person needs there (frame_size.py's CONTROL: a button's name,
+// switch:NAME, label:TEXT).
+struct PhoneView {
+    const char* name;
+    // Starts the app and brings the view on screen; fails the case if it cannot.
+    std::function<void(PhoneViewTest&)> reach;
+    const char* control;
+    // Only the main window shows, maximized: exactly the screen's width.
+    bool mainWindowOnly = false;
+};
+
+void PrintTo(const PhoneView& view, std::ostream* out) { *out << view.name; }
+
+// Content that would widen a view most.
+const std::string kLongFindText(500, 'q');
+
+class PhoneViewTest : public PhoneScreenTest, public ::testing::WithParamInterface<PhoneView> {
+public:
+    using PhoneScreenTest::launchApp;
+    using PhoneScreenTest::launchAppAt;
+    using PhoneScreenTest::service;
+    DesktopHome& desktop() { return desktop_; }
+
+    void person(const std::string& script, const std::vector<std::string>& arguments) {
+        std::string transcript;
+        ASSERT_TRUE(actAsPerson(script, arguments, transcript)) << script << ": " << transcript;
+    }
+    void keys(const std::vector<std::string>& keys) {
+        std::string error;
+        ASSERT_TRUE(phone().pressKeys(keys, error)) << error;
+    }
+    void type(const std::string& text) {
+        std::string error;
+        ASSERT_TRUE(phone().type(text, error)) << error;
+    }
+    void report(std::string_view topic, std::string_view text) {
+        ASSERT_TRUE(service().waitForReport(
+            topic, [text](std::string_view seen) { return seen == text; }, kPageTimeout))
+            << "the page never reported " << topic << " " << text;
+    }
+    void appSays(ChildProcess& app, std::string_view start) {
+        ASSERT_TRUE(app.waitForLine(
+            Stream::out, [start](std::string_view line) { return line.starts_with(start); }, kPageTimeout))
+            << "the app never said \"" << start << "\"";
+    }
+    // The demo service's home page, once its last script has been fetched.
+    void mainPage() {
+        launchApp("/");
+        ASSERT_TRUE(service().waitForReport(
+            "request", [](std::string_view line) { return line.starts_with("GET /status.js "); }, kPageTimeout))
+            << "the home page was not loaded";
+    }
+
+    // What frame_size.py saw of the view: every window of the app no larger
+    // than the screen, the control wholly inside its window, nothing that
+    // reaches past a window's side.
+    void expectFits() {
+        const PhoneView& view = GetParam();
+        const int width = phone().logicalWidth();
+        const int height = phone().logicalHeight();
+        const char* orientation = nameOf(phone().orientation());
+        std::string transcript;
+        ASSERT_TRUE(actAsPerson("frame_size.py", {view.control}, transcript)) << orientation << ": " << transcript;
+        bool sawControl = false;
+        std::istringstream lines(transcript);
+        for (std::string line; std::getline(lines, line);) {
+            // The transcript puts the program's name before each line it printed.
+            if (const auto mark = line.find(" | "); mark != std::string::npos) line.erase(0, mark + 3);
+            int x = 0, y = 0, w = 0, h = 0, windowWidth = 0, windowHeight = 0;
+            if (std::sscanf(line.c_str(), "window %dx%d", &w, &h) == 2) {
+                EXPECT_LE(w, width) << orientation << ": " << line;
+                EXPECT_LE(h, height) << orientation << ": " << line;
+            } else if (std::sscanf(line.c_str(), "control %d,%d %dx%d of %dx%d", &x, &y, &w, &h, &windowWidth,
+                                   &windowHeight) == 6) {
+                sawControl = true;
+                EXPECT_TRUE(x >= 0 && y >= 0 && x + w <= windowWidth && y + h <= windowHeight)
+                    << orientation << ": " << view.control << " is not wholly in its window: " << line;
+            } else if (line.starts_with("beyond ")) {
+                ADD_FAILURE() << orientation << ": past its window's side: " << line;
+            } else if (view.mainWindowOnly && std::sscanf(line.c_str(), "frame %dx%d", &w, &h) == 2) {
+                EXPECT_EQ(w, width) << orientation << ": " << line;
+            }
+        }
+        EXPECT_TRUE(sawControl) << orientation << ": " << transcript;
+        std::cout << view.name << ", " << orientation << ":\n" << transcript;
+    }
+
+private:
+    DesktopHome desktop_;
+};
+
+const PhoneView kViews[] = {
+    {"main page", [](PhoneViewTest& test) { test.mainPage(); }, "Main Menu", true},
+    // Laid out wider than the screen, with an image wider still.
+    {"wide page",
+     [](PhoneViewTest& test) {
+         test.launchApp("/e2e/probe.html?wide=3000");
+         ASSERT_TRUE(test.service().waitForReport(
+             "viewport", [](std::string_view metas) { return metas.find("width=3000") != metas.npos; }, kPageTimeout))
+             << "the page did not set its viewport";
+     },
+     "Main Menu", true},
+    {"preferences",
+     [](PhoneViewTest& test) {
+         test.mainPage();
+         test.person("main_menu.py", {"menu:Preferences"});
+     },
+     "switch:Run in background"},
+    {"keyboard shortcuts",
+     [](PhoneViewTest& test) {
+         test.mainPage();
+         test.person("main_menu.py", {"menu:Keyboard Shortcuts"});
+     },
+     "label:Reload"},
+    {"about",
+     [](PhoneViewTest& test) {
+         test.mainPage();
+         test.person("main_menu.py", {"menu:About Vantorell"});
+     },
+     "label:Vantorell"},
+    {"find bar with a 500-character text",
+     [](PhoneViewTest& test) {
+         test.launchApp("/e2e/keys.html?mark=f");
+         test.report("shown", "f 1");
+         test.keys({"ctrl+f"});
+         test.type(kLongFindText);
+         test.person("wait_label.py", {"No matches", "shown"});
+     },
+     "Close the find bar"},
+    {"permission question",
+     [](PhoneViewTest& test) {
+         // The page's button has the focus; Return is the member's gesture that lets it ask.
+         test.launchApp("/e2e/permissions.html?gesture=1");
+         ASSERT_TRUE(test.service().waitForReport(
+             "permission-initial", [](std::string_view) { return true; }, kPageTimeout));
+         test.person("frame_size.py", {});
+         test.keys({"Return"});
+         test.person("wait_button.py", {"Allow", "shown"});
+     },
+     "Allow"},
+    // The page asks confirm, then prompt, then alert, each 2,000 characters long.
+    {"confirm with a 2000-character message",
+     [](PhoneViewTest& test) {
+         test.launchApp("/e2e/dialogs.html?long=2000");
+         test.person("wait_button.py", {"취소", "shown"});
+     },
+     "취소"},
+    {"prompt with a 2000-character message",
+     [](PhoneViewTest& test) {
+         test.launchApp("/e2e/dialogs.html?long=2000");
+         test.person("press_buttons.py", {"확인", "wait:취소"});
+     },
+     "취소"},
+    {"alert with a 2000-character message",
+     [](PhoneViewTest& test) {
+         test.launchApp("/e2e/dialogs.html?long=2000");
+         test.person("press_buttons.py", {"확인", "확인"});
+         test.person("wait_button.py", {"취소", "gone"});
+     },
+     "확인"},
+    {"pop-up",
+     [](PhoneViewTest& test) {
+         test.launchApp("/e2e/popup_opener.html?mode=stay");
+         test.person("wait_button.py", {"Close", "shown"});
+     },
+     "Close"},
+    {"share sheet",
+     [](PhoneViewTest& test) {
+         ChildProcess& app = test.launchApp("/downloads.html?auto=report.pdf");
+         test.appSays(app, "present! <ActivityViewController");
+     },
+     "Cancel"},
+    {"photo picker",
+     [](PhoneViewTest& test) {
+         // A desktop of the case's own, without a Pictures folder: the chooser
+         // opens on its recent files (none), with its widest list (name,
+         // location, size, type, time).
+         test.launchApp("/e2e/photo_upload.html", {}, &test.desktop());
+         test.report("photo", "ready");
+         test.keys({"Return"});
+         test.person("wait_button.py", {"Paste image", "shown"});
+     },
+     "Cancel"},
+    {"error view",
+     [](PhoneViewTest& test) {
+         // A port nobody listens on: the connection is refused.
+         const auto port = test_support::freeLoopbackPort();
+         ASSERT_NE(port, 0);
+         test.launchAppAt("http://127.0.0.1:" + std::to_string(port) + "/");
+         test.person("wait_button.py", {"Try again", "shown"});
+     },
+     "Try again"},
+};
+
+// Reached upright, then turned sideways while it shows: a phone is turned
+// with a dialog up as well as without.
+TEST_P(PhoneViewTest, FitsTheScreenUprightAndTurnedWithItsControlOnIt) {
+    GetParam().reach(*this);
+    ASSERT_FALSE(HasFailure()) << GetParam().name << " was not reached";
+    expectFits();
+    std::string error;
+    ASSERT_TRUE(phone().turn(Orientation::landscape, error)) << error;
+    expectFits();
+}
+
+INSTANTIATE_TEST_SUITE_P(, PhoneViewTest, ::testing::ValuesIn(kViews), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+});
 
 }  // namespace
 }  // namespace e2e

@@ -133,6 +133,7 @@ bool presentImagePicker(const std::shared_ptr<platform::PresentableController>& 
     gtk_dialog_add_button(GTK_DIALOG(dialog), _("_Cancel"), GTK_RESPONSE_CANCEL);
     gtk_dialog_add_button(GTK_DIALOG(dialog), _("_Open"), GTK_RESPONSE_ACCEPT);
     letFileChooserSidebarShrink(dialog);
+    keepFileChooserWithinParent(dialog);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);

@@ -14,6 +14,13 @@ namespace {
 // marked for xgettext (N_).
 constexpr const char* kStringTable = "Localizable";
 constexpr const char* kTryAgain = N_("Try again");
+// The full page (a 128-pixel icon, a large title, wide margins) is some 370
+// pixels high with a one-line text, more than the 323 that a phone held
+// sideways (360) leaves under the title bar: "Try again" was below the fold.
+// A window shorter than this gets the compact page without the icon, and the
+// button is then in the middle of that phone's screen. Desktop windows are
+// taller and keep the full page.
+constexpr int kShortWindow = 500;
 
 struct FailureText {
     LoadFailure failure;
@@ -64,13 +71,41 @@ LoadErrorView::LoadErrorView(platform::StringTable& texts, std::function<void()>
     adw_status_page_set_child(ADW_STATUS_PAGE(page_.get()), button);
     clicked_ = connectSignal<void(GtkButton*)>(button, "clicked",
                                                [tryAgain = std::move(tryAgain)](GtkButton*) { tryAgain(); });
+    realized_ = connectSignal<void(GtkWidget*)>(page_.get(), "realize", [this](GtkWidget*) { followWindow(); });
+    unrealized_ =
+        connectSignal<void(GtkWidget*)>(page_.get(), "unrealize", [this](GtkWidget*) { windowHeight_.disconnect(); });
     gtk_widget_set_visible(page_.get(), FALSE);
+}
+
+void LoadErrorView::followWindow() {
+    GtkNative* native = gtk_widget_get_native(page_.get());
+    GdkSurface* surface = native ? gtk_native_get_surface(native) : nullptr;
+    if (!surface) return;
+    // The surface gets its new size from the compositor before the widgets
+    // are laid out for it, so the page is laid out once, in the right style.
+    windowHeight_ = connectSignal<void(GdkSurface*, GParamSpec*)>(
+        surface, "notify::height",
+        [this](GdkSurface* window, GParamSpec*) { fitHeight(gdk_surface_get_height(window)); });
+    fitHeight(gdk_surface_get_height(surface));
+}
+
+void LoadErrorView::fitHeight(int windowHeight) {
+    const bool compact = windowHeight > 0 && windowHeight < kShortWindow;
+    if (compact == compact_) return;
+    compact_ = compact;
+    if (compact) {
+        gtk_widget_add_css_class(page_.get(), "compact");
+    } else {
+        gtk_widget_remove_css_class(page_.get(), "compact");
+    }
+    adw_status_page_set_icon_name(ADW_STATUS_PAGE(page_.get()), compact_ ? nullptr : icon_);
 }
 
 void LoadErrorView::show(LoadFailure failure) {
     const FailureText& text = textFor(failure);
     auto* page = ADW_STATUS_PAGE(page_.get());
-    adw_status_page_set_icon_name(page, text.icon);
+    icon_ = text.icon;
+    adw_status_page_set_icon_name(page, compact_ ? nullptr : icon_);
     adw_status_page_set_title(page, texts_.localizedString(text.title, kStringTable).c_str());
     // The description is Pango markup; a text is plain words.
     GCharPtr description(g_markup_escape_text(texts_.localizedString(text.description, kStringTable).c_str(), -1));

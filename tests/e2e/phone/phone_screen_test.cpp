@@ -12,9 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app_fixture.h"
+#include "phone/phone_fixture.h"
 #include "support/loopback_port.h"
-#include "support/phone_session.h"
 
 namespace e2e {
 namespace {
@@ -35,36 +34,8 @@ std::optional<Size> parseSize(const std::string& text, const char* format) {
 
 using Orientation = PhoneSession::Orientation;
 
-const char* nameOf(Orientation orientation) { return orientation == Orientation::portrait ? "portrait" : "landscape"; }
-
-class PhoneScreenTest : public AppTest {
-public:
-    static void SetUpTestSuite() { phone_ = PhoneSession::start(phoneError_); }
-    static void TearDownTestSuite() { phone_.reset(); }
-
+class PhoneScreenTest : public PhoneAppTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(phone_) << phoneError_;
-        AppTest::SetUp();
-        for (auto [name, value] : phone_->environment()) setAppEnvironment(std::move(name), std::move(value));
-        // GDK on Wayland reads the desktop's settings from the Settings portal,
-        // which a phone's session runs and this bus has not; the web process's
-        // GDK says so once and reads GSettings instead.
-        expectWarning("Failed to read portal settings");
-    }
-
-    void TearDown() override {
-        AppTest::TearDown();
-        // The next case finds the phone upright, whatever this one did.
-        std::string error;
-        if (phone_ && phone_->orientation() != Orientation::portrait) {
-            EXPECT_TRUE(phone_->turn(Orientation::portrait, error)) << error;
-        }
-        if (HasFailure() && phone_) std::cout << phone_->transcript();
-    }
-
-    PhoneSession& phone() { return *phone_; }
-
     // What the page saw of its window, in a report at or after `from` that `accept` takes.
     std::optional<Size> pageSize(size_t from, const std::function<bool(const Size&)>& accept) {
         std::optional<Size> seen;
@@ -110,10 +81,6 @@ protected:
         std::cout << nameOf(phone().orientation()) << ": the page saw " << describe(*page) << ", the window is "
                   << describe(*frame) << "\n";
     }
-
-private:
-    static inline std::unique_ptr<PhoneSession> phone_;
-    static inline std::string phoneError_;
 };
 
 // Started in one orientation, then turned to the other while the page shows.
@@ -202,29 +169,6 @@ public:
     using PhoneScreenTest::launchAppAt;
     using PhoneScreenTest::service;
     DesktopHome& desktop() { return desktop_; }
-
-    void person(const std::string& script, const std::vector<std::string>& arguments) {
-        std::string transcript;
-        ASSERT_TRUE(actAsPerson(script, arguments, transcript)) << script << ": " << transcript;
-    }
-    void keys(const std::vector<std::string>& keys) {
-        std::string error;
-        ASSERT_TRUE(phone().pressKeys(keys, error)) << error;
-    }
-    void type(const std::string& text) {
-        std::string error;
-        ASSERT_TRUE(phone().type(text, error)) << error;
-    }
-    void report(std::string_view topic, std::string_view text) {
-        ASSERT_TRUE(service().waitForReport(
-            topic, [text](std::string_view seen) { return seen == text; }, kPageTimeout))
-            << "the page never reported " << topic << " " << text;
-    }
-    void appSays(ChildProcess& app, std::string_view start) {
-        ASSERT_TRUE(app.waitForLine(
-            Stream::out, [start](std::string_view line) { return line.starts_with(start); }, kPageTimeout))
-            << "the app never said \"" << start << "\"";
-    }
     // The demo service's home page, once its last script has been fetched.
     void mainPage() {
         launchApp("/");

@@ -16,16 +16,13 @@
 #include <tuple>
 #include <vector>
 
-#include "app_fixture.h"
+#include "phone/phone_fixture.h"
 #include "support/loopback_port.h"
-#include "support/phone_session.h"
 
 namespace e2e {
 namespace {
 
 using Orientation = PhoneSession::Orientation;
-
-const char* nameOf(Orientation orientation) { return orientation == Orientation::portrait ? "portrait" : "landscape"; }
 
 class PhoneScreenshots;
 
@@ -39,41 +36,13 @@ struct View {
 
 void PrintTo(const View& view, std::ostream* out) { *out << view.name; }
 
-class PhoneScreenshots : public AppTest, public ::testing::WithParamInterface<std::tuple<View, Orientation>> {
+class PhoneScreenshots : public PhoneAppTest, public ::testing::WithParamInterface<std::tuple<View, Orientation>> {
 public:
-    static void SetUpTestSuite() { phone_ = PhoneSession::start(phoneError_); }
-    static void TearDownTestSuite() { phone_.reset(); }
-
-    PhoneSession& phone() { return *phone_; }
-    using AppTest::service;
     // The app the picture is of: the last one started.
     ChildProcess& launchApp(std::string_view pathAndQuery) { return *(app_ = &AppTest::launchApp(pathAndQuery)); }
     ChildProcess& launchAppAt(const std::string& baseURL) { return *(app_ = &AppTest::launchAppAt(baseURL)); }
     ChildProcess* app() { return app_; }
 
-    // Waits for the person-like script to do what it was asked; fails the case otherwise.
-    void person(const std::string& script, const std::vector<std::string>& arguments) {
-        std::string transcript;
-        ASSERT_TRUE(actAsPerson(script, arguments, transcript)) << script << ": " << transcript;
-    }
-    void keys(const std::vector<std::string>& keys) {
-        std::string error;
-        ASSERT_TRUE(phone().pressKeys(keys, error)) << error;
-    }
-    void type(const std::string& text) {
-        std::string error;
-        ASSERT_TRUE(phone().type(text, error)) << error;
-    }
-    void report(std::string_view topic, std::string_view text) {
-        ASSERT_TRUE(service().waitForReport(
-            topic, [text](std::string_view seen) { return seen == text; }, kPageTimeout))
-            << "the page never reported " << topic << " " << text;
-    }
-    void appSays(ChildProcess& app, std::string_view start) {
-        ASSERT_TRUE(app.waitForLine(
-            Stream::out, [start](std::string_view line) { return line.starts_with(start); }, kPageTimeout))
-            << "the app never said \"" << start << "\"";
-    }
     // The demo service's home page, once its last script has been fetched.
     void mainPage() {
         launchApp("/");
@@ -84,21 +53,11 @@ public:
 
 protected:
     void SetUp() override {
-        ASSERT_TRUE(phone_) << phoneError_;
-        AppTest::SetUp();
-        for (auto [name, value] : phone_->environment()) setAppEnvironment(std::move(name), std::move(value));
-        expectWarning("Failed to read portal settings");
+        PhoneAppTest::SetUp();
+        if (HasFatalFailure()) return;
         std::string error;
-        ASSERT_TRUE(phone_->turn(std::get<1>(GetParam()), error)) << error;
+        ASSERT_TRUE(phone().turn(std::get<1>(GetParam()), error)) << error;
     }
-
-    void TearDown() override {
-        AppTest::TearDown();
-        if (HasFailure() && phone_) std::cout << phone_->transcript();
-    }
-
-    static inline std::unique_ptr<PhoneSession> phone_;
-    static inline std::string phoneError_;
 
 private:
     ChildProcess* app_ = nullptr;

@@ -1,6 +1,7 @@
 #include "app_fixture.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,23 @@
 #include "support/paths.h"
 
 namespace e2e {
+
+std::optional<ReportedSize> reportedSize(DemoService& service, size_t from,
+                                         const std::function<bool(const ReportedSize&)>& accept) {
+    std::optional<ReportedSize> seen;
+    const auto report = service.waitForReport(
+        "size",
+        [&](std::string_view text) {
+            ReportedSize size;
+            if (std::sscanf(std::string(text).c_str(), "%dx%d", &size.width, &size.height) != 2) return false;
+            seen = size;
+            return !accept || accept(size);
+        },
+        kPageTimeout, from);
+    if (!report) return std::nullopt;
+    seen->position = report->position;
+    return seen;
+}
 
 ChildProcess::Options appOptions(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), paths::kApp);

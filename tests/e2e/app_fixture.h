@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,19 @@ ChildProcess::Options appOptions(std::vector<std::string> arguments);
 // (press_buttons.py, wait_button.py); true when it did all it was asked.
 // `transcript` gets what it printed.
 bool actAsPerson(const std::string& script, const std::vector<std::string>& arguments, std::string& transcript);
+
+// A size a probe page reported ("size WIDTHxHEIGHT": its window as the page
+// sees it), and where the report stands among the service's reports.
+struct ReportedSize {
+    int width = 0;
+    int height = 0;
+    size_t position = 0;
+};
+
+// The first size report at or after `from` that `accept` takes (any, when
+// none is given); nothing when none came in time.
+std::optional<ReportedSize> reportedSize(DemoService& service, size_t from,
+                                         const std::function<bool(const ReportedSize&)>& accept = {});
 
 // The splash's background, as the runtime's style sheet gives it; nothing
 // when the sheet has no such rule (`where` names the sheet).

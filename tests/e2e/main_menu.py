@@ -10,7 +10,7 @@ A STEP is
 import sys
 import time
 
-from press_buttons import buttons, named, usable, wait_until, with_role
+from press_buttons import buttons, named, run_steps, usable, wait_until, with_role
 
 from gi.repository import Atspi  # noqa: E402  (press_buttons asked for the version)
 
@@ -66,16 +66,5 @@ def step(text):
     return f'unknown step {text!r}'
 
 
-def main():
-    for text in sys.argv[1:]:
-        error = step(text)
-        if error:
-            print(error, flush=True)
-            return 1
-        print(f'done {text}', flush=True)
-        time.sleep(0.5)
-    return 0
-
-
 if __name__ == '__main__':
-    sys.exit(main())
+    sys.exit(run_steps(step, sys.argv[1:]))

@@ -207,17 +207,19 @@ def step(name):
     return None if press(name, 20) else f'no button {name!r}'
 
 
-def main():
-    for name in sys.argv[1:]:
-        error = step(name)
+def run_steps(step_of, steps):
+    """Does each step with step_of (which returns why it could not, or
+    None), saying so as it goes; 1 at the first that fails, else 0."""
+    for text in steps:
+        error = step_of(text)
         if error:
             print(error, flush=True)
             return 1
-        print(f'done {name}', flush=True)
+        print(f'done {text}', flush=True)
         # The pressed dialog goes away before the next one is looked for.
         time.sleep(0.5)
     return 0
 
 
 if __name__ == '__main__':
-    sys.exit(main())
+    sys.exit(run_steps(step, sys.argv[1:]))

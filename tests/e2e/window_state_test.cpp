@@ -1,5 +1,4 @@
 // The window comes back at the size the member left it, kept in the defaults.
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -10,22 +9,6 @@
 
 namespace e2e {
 namespace {
-
-struct Size {
-    int width = 0;
-    int height = 0;
-    size_t position = 0;  // of the report, for reading later ones
-};
-
-// What the page saw of the window, in its first report at or after `from`.
-std::optional<Size> reportedSize(DemoService& service, size_t from) {
-    const auto report = service.waitForReport(
-        "size", [](std::string_view) { return true; }, kPageTimeout, from);
-    if (!report) return std::nullopt;
-    Size size{0, 0, report->position};
-    if (std::sscanf(report->text.c_str(), "%dx%d", &size.width, &size.height) != 2) return std::nullopt;
-    return size;
-}
 
 using WindowStateTest = AppTest;
 

@@ -18,11 +18,7 @@
 namespace e2e {
 namespace {
 
-struct Size {
-    int width = 0;
-    int height = 0;
-    size_t position = 0;  // of the report, for reading later ones
-};
+using Size = ReportedSize;
 
 std::string describe(const Size& size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
 
@@ -38,17 +34,7 @@ class PhoneScreenTest : public PhoneAppTest {
 protected:
     // What the page saw of its window, in a report at or after `from` that `accept` takes.
     std::optional<Size> pageSize(size_t from, const std::function<bool(const Size&)>& accept) {
-        std::optional<Size> seen;
-        const auto report = service().waitForReport(
-            "size",
-            [&](std::string_view text) {
-                seen = parseSize(std::string(text), "%dx%d");
-                return seen && accept(*seen);
-            },
-            kPageTimeout, from);
-        if (!report) return std::nullopt;
-        seen->position = report->position;
-        return seen;
+        return reportedSize(service(), from, accept);
     }
 
     // The app's window as the accessibility tree measures it, once it has settled.

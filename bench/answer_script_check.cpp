@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "hostile_text.h"
-#include "platform/linux/base/gobject_ptr.h"
+#include "linux/base/gobject_ptr.h"
 #include "platform/script_message.h"
-#include "platform/sim/sim_device.h"
+#include "sim/sim_device.h"
 #include "web/page_scripts.h"
 
 namespace script_fuzz {

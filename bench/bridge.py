@@ -81,7 +81,7 @@ def main():
     parser.add_argument("--app", required=True)
     parser.add_argument("--bare", required=True)
     parser.add_argument("--service", required=True)
-    parser.add_argument("--relay-scripts", help="the app's bridge scripts (src/platform/linux/ui/resources)")
+    parser.add_argument("--relay-scripts", help="the app's bridge scripts (src/linux/ui/resources)")
     parser.add_argument("--runs", type=int, default=3, help="runs of each program and each kind")
     parser.add_argument("--trips", type=int, default=2000)
     parser.add_argument("--burst", type=int, default=10000)

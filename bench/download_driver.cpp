@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/linux/base/glib_main_queue.h"
-#include "platform/linux/net/soup_http_client.h"
+#include "linux/base/glib_main_queue.h"
+#include "linux/http/soup_http_client.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -2,30 +2,16 @@
 #
 # A library's folder is linked into an include root of its own in the build
 # tree, which only the library and its dependents get on their include path.
-# So `#include "platform/linux/ui/find_bar.h"` in a file of a lower library
+# So `#include "linux/ui/find_bar.h"` in a file of a lower library
 # fails to compile ("No such file or directory"), where a shared `src` include
 # path would let any file reach any header.
 
 # Links DIR into TARGET's include root as PREFIX (e.g. "web" or
-# "platform/linux/ui").
+# "linux/ui").
 function(vantorell_include_root target prefix dir)
   set(root ${CMAKE_BINARY_DIR}/include/${target})
   cmake_path(GET prefix PARENT_PATH parent)
   file(MAKE_DIRECTORY ${root}/${parent})
   file(CREATE_LINK ${dir} ${root}/${prefix} SYMBOLIC)
-  target_include_directories(${target} PUBLIC ${root})
-endfunction()
-
-# For a folder whose subfolders are other libraries (src/platform holds the
-# runtimes): links its headers one by one, so the subfolders stay out of reach.
-function(vantorell_include_headers target prefix dir)
-  set(root ${CMAKE_BINARY_DIR}/include/${target})
-  file(REMOVE_RECURSE ${root}/${prefix})
-  file(MAKE_DIRECTORY ${root}/${prefix})
-  file(GLOB headers CONFIGURE_DEPENDS ${dir}/*.h)
-  foreach(header IN LISTS headers)
-    cmake_path(GET header FILENAME name)
-    file(CREATE_LINK ${header} ${root}/${prefix}/${name} SYMBOLIC)
-  endforeach()
   target_include_directories(${target} PUBLIC ${root})
 endfunction()

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Fails, naming each, when a source under src/ includes a header by a path
-# relative to its own folder ("sim/sim_log.h" from src/platform, "../web/x.h"):
+# relative to its own folder ("../web/x.h", or "x.h" beside the file):
 # such an include would reach past the include roots that keep each library
 # in its layer (cmake/IncludeRoots.cmake). Headers are named from a root:
-# "platform/linux/ui/find_bar.h", "web/bridge.h".
+# "linux/ui/find_bar.h", "web/bridge.h".
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 

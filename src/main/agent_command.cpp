@@ -1,12 +1,12 @@
-#include "platform/linux/app/agent_command.h"
+#include "main/agent_command.h"
 
 #include <glib.h>
 
 #include <algorithm>
 
 #include "app/build_settings.h"
-#include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/net/broker_address.h"
+#include "linux/base/broker_address.h"
+#include "linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/app/run_options.h"
+#include "main/run_options.h"
 
 namespace linuxrt {
 

@@ -1,9 +1,9 @@
-#include "platform/linux/app/background_running_setup.h"
+#include "main/background_running_setup.h"
 
-#include "platform/linux/app/agent_command.h"
-#include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/base/instance_application_id.h"
-#include "platform/linux/base/program_directory.h"
+#include "linux/base/gobject_ptr.h"
+#include "linux/base/instance_application_id.h"
+#include "linux/base/program_directory.h"
+#include "main/agent_command.h"
 
 namespace linuxrt {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/app/linux_application.h"
-#include "platform/linux/app/run_options.h"
-#include "platform/linux/desktop/background_running.h"
+#include "linux/desktop/background_running.h"
+#include "main/linux_application.h"
+#include "main/run_options.h"
 #include "platform/log.h"
 #include "platform/storage.h"
 

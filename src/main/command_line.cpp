@@ -1,13 +1,13 @@
-#include "platform/linux/app/command_line.h"
+#include "main/command_line.h"
 
 #include <glib.h>
 
 #include <cmath>
 #include <memory>
 
+#include "linux/base/broker_address.h"
+#include "linux/base/gobject_ptr.h"
 #include "platform/ascii.h"
-#include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/net/broker_address.h"
 #include "platform/url.h"
 #include "policy/cookie_domain.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "main/run_options.h"
 #include "platform/context.h"
-#include "platform/linux/app/run_options.h"
 
 namespace linuxrt {
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "main/command_line.h"
 #include "platform/application.h"
 #include "platform/context.h"
-#include "platform/linux/app/command_line.h"
 #include "platform/scene.h"
 
 namespace linuxrt {

@@ -10,9 +10,9 @@
 #include "app/build_settings.h"
 #include "app/props.h"
 #include "app/scene_manifest.h"
-#include "platform/linux/app/command_line.h"
-#include "platform/linux/app/linux_application.h"
-#include "platform/linux/base/translations.h"
+#include "linux/base/translations.h"
+#include "main/command_line.h"
+#include "main/linux_application.h"
 
 int main(int argc, char** argv) {
     linuxrt::useMembersLanguage();

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "linux/engine/engine_choices.h"
 #include "platform/context.h"
-#include "platform/linux/engine/engine_choices.h"
 
 namespace linuxrt {
 

@@ -1,4 +1,4 @@
-#include "platform/sim/sim_application.h"
+#include "sim/sim_application.h"
 
 #include "platform/ascii.h"
 

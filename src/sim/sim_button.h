@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/button.h"
-#include "platform/sim/sim_view.h"
+#include "sim/sim_view.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "platform/sim/sim_cookie_store.h"
+#include "sim/sim_cookie_store.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "platform/sim/sim_device.h"
+#include "sim/sim_device.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "platform/sim/sim_interface_loader.h"
+#include "sim/sim_interface_loader.h"
 
 namespace sim {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "platform/interface_loader.h"
 #include "platform/main_queue.h"
-#include "platform/sim/sim_view.h"
-#include "platform/sim/sim_web_view.h"
+#include "sim/sim_view.h"
+#include "sim/sim_web_view.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "platform/sim/sim_keychain.h"
+#include "sim/sim_keychain.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "platform/sim/sim_log.h"
+#include "sim/sim_log.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/sim/sim_main_queue.h"
+#include "sim/sim_main_queue.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "platform/sim/sim_scroll_view.h"
+#include "sim/sim_scroll_view.h"
 
 namespace sim {
 

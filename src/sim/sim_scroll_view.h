@@ -3,9 +3,9 @@
 #include <memory>
 #include <optional>
 
-#include "platform/sim/sim_journal.h"
 #include "platform/ui_delegate.h"
 #include "platform/web_view.h"
+#include "sim/sim_journal.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "platform/sim/sim_user_defaults.h"
+#include "sim/sim_user_defaults.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "platform/sim/sim_user_notification_center.h"
+#include "sim/sim_user_notification_center.h"
 
 namespace sim {
 

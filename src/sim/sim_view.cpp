@@ -1,4 +1,4 @@
-#include "platform/sim/sim_view.h"
+#include "sim/sim_view.h"
 
 #include <algorithm>
 

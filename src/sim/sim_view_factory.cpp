@@ -1,4 +1,4 @@
-#include "platform/sim/sim_view_factory.h"
+#include "sim/sim_view_factory.h"
 
 #include <stdexcept>
 

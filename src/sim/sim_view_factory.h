@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "platform/main_queue.h"
-#include "platform/sim/sim_button.h"
-#include "platform/sim/sim_web_view.h"
 #include "platform/view_factory.h"
+#include "sim/sim_button.h"
+#include "sim/sim_web_view.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "platform/sim/sim_web_view.h"
+#include "sim/sim_web_view.h"
 
 namespace sim {
 

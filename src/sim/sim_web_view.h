@@ -10,13 +10,13 @@
 
 #include "platform/main_queue.h"
 #include "platform/navigation_delegate.h"
-#include "platform/sim/sim_decision.h"
-#include "platform/sim/sim_journal.h"
-#include "platform/sim/sim_scroll_view.h"
-#include "platform/sim/sim_view.h"
-#include "platform/sim/sim_web_view_configuration.h"
 #include "platform/ui_delegate.h"
 #include "platform/web_view.h"
+#include "sim/sim_decision.h"
+#include "sim/sim_journal.h"
+#include "sim/sim_scroll_view.h"
+#include "sim/sim_view.h"
+#include "sim/sim_web_view_configuration.h"
 
 namespace sim {
 

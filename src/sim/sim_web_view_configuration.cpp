@@ -1,4 +1,4 @@
-#include "platform/sim/sim_web_view_configuration.h"
+#include "sim/sim_web_view_configuration.h"
 
 namespace sim {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/script_message_handler.h"
-#include "platform/sim/sim_journal.h"
 #include "platform/web_view.h"
+#include "sim/sim_journal.h"
 
 namespace sim {
 

@@ -1,7 +1,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "platform/sim/sim_web_view.h"
+#include "sim/sim_web_view.h"
 
 // The engine's side of the simulated web view: what a test fires at the system.
 namespace sim {

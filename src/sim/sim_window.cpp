@@ -1,4 +1,4 @@
-#include "platform/sim/sim_window.h"
+#include "sim/sim_window.h"
 
 namespace sim {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/app/agent_command.h"
-#include "platform/linux/app/command_line.h"
+#include "main/agent_command.h"
+#include "main/command_line.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/desktop/autostart_entry.h"
+#include "linux/base/gobject_ptr.h"
+#include "linux/desktop/autostart_entry.h"
 #include "platform/log.h"
 #include "run_until.h"
 #include "support/child_process.h"

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/base/key_file_user_defaults.h"
-#include "platform/linux/desktop/background_running.h"
+#include "linux/base/gobject_ptr.h"
+#include "linux/base/key_file_user_defaults.h"
+#include "linux/desktop/background_running.h"
 #include "platform/log.h"
 #include "run_until.h"
 #include "support/child_process.h"

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/base/data_directories.h"
-#include "platform/linux/base/file_modes.h"
-#include "platform/linux/base/key_file_user_defaults.h"
-#include "platform/linux/base/posix_file_manager.h"
-#include "platform/linux/base/private_umask_scope.h"
-#include "platform/linux/engine/webkit_website_data_store.h"
+#include "linux/base/data_directories.h"
+#include "linux/base/file_modes.h"
+#include "linux/base/key_file_user_defaults.h"
+#include "linux/base/posix_file_manager.h"
+#include "linux/base/private_umask_scope.h"
+#include "linux/engine/webkit_website_data_store.h"
 #include "run_until.h"
 #include "support/temp_dir.h"
 

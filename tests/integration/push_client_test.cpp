@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/base/glib_main_queue.h"
-#include "platform/linux/net/mosquitto_push_client.h"
+#include "linux/agent/mosquitto_push_client.h"
+#include "linux/base/glib_main_queue.h"
 #include "support/child_process.h"
 #include "support/mqtt_broker.h"
 #include "support/private_session_bus.h"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/desktop/secret_service_keychain.h"
+#include "linux/desktop/secret_service_keychain.h"
 #include "platform/log.h"
 #include "support/private_session_bus.h"
 #include "support/secret_services.h"

@@ -17,11 +17,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/linux/base/file_modes.h"
-#include "platform/linux/base/glib_main_queue.h"
-#include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/engine/webkit_cookie_header_source.h"
-#include "platform/linux/net/soup_http_client.h"
+#include "linux/base/file_modes.h"
+#include "linux/base/glib_main_queue.h"
+#include "linux/base/gobject_ptr.h"
+#include "linux/engine/webkit_cookie_header_source.h"
+#include "linux/http/soup_http_client.h"
 #include "run_until.h"
 #include "support/child_process.h"
 #include "support/demo_service.h"

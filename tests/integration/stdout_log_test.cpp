@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/linux/base/stdout_log.h"
+#include "linux/base/stdout_log.h"
 #include "run_until.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/linux/base/translations.h"
+#include "linux/base/translations.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/desktop/pixbuf_image_codec.h"
-#include "platform/linux/desktop/user_folder_photo_album.h"
+#include "linux/desktop/pixbuf_image_codec.h"
+#include "linux/desktop/user_folder_photo_album.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/linux/base/drawing_choice.h"
+#include "linux/base/drawing_choice.h"
 
 namespace {
 

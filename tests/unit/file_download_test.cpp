@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "launched_app.h"
-#include "platform/sim/sim_download.h"
+#include "sim/sim_download.h"
 
 namespace {
 

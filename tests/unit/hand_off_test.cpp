@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/sim_device.h"
+#include "sim/sim_device.h"
 #include "web/hand_off.h"
 
 namespace {

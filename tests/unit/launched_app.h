@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/activity_view_controller.h"
-#include "platform/sim/sim_device.h"
+#include "sim/sim_device.h"
 
 namespace app_test {
 

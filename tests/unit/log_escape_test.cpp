@@ -3,7 +3,7 @@
 #include <string>
 
 #include "launched_app.h"
-#include "platform/sim/sim_log.h"
+#include "sim/sim_log.h"
 
 namespace {
 

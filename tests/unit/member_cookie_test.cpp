@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "launched_app.h"
-#include "platform/sim/sim_device.h"
+#include "sim/sim_device.h"
 
 namespace {
 

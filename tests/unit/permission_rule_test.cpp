@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/sim_log.h"
 #include "policy/permission_rule.h"
+#include "sim/sim_log.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <variant>
 
-#include "platform/sim/sim_main_queue.h"
-#include "platform/sim/sim_user_defaults.h"
 #include "policy/push_message.h"
 #include "policy/push_message_history.h"
+#include "sim/sim_main_queue.h"
+#include "sim/sim_user_defaults.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "launched_app.h"
 #include "platform/image_picker.h"
-#include "platform/sim/sim_view.h"
 #include "platform/view_controller_base.h"
+#include "sim/sim_view.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/linux/base/retry_backoff.h"
+#include "linux/base/retry_backoff.h"
 
 namespace {
 

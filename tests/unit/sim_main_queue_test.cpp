@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/sim_main_queue.h"
-#include "platform/sim/sim_view.h"
+#include "sim/sim_main_queue.h"
+#include "sim/sim_view.h"
 
 // The timing tests of the app rely on these properties of the simulated queue.
 namespace {

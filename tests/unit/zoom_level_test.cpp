@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/linux/ui/zoom_level.h"
+#include "linux/ui/zoom_level.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/build_settings.h"
-#include "platform/linux/agent/push_agent.h"
-#include "platform/linux/base/gobject_ptr.h"
+#include "linux/agent/push_agent.h"
+#include "linux/base/gobject_ptr.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/net/mosquitto_push_client.h"
+#include "linux/agent/mosquitto_push_client.h"
 
 #include <gio/gio.h>
 #include <glib/gstdio.h>
@@ -12,10 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/linux/base/callback_guard.h"
-#include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/net/device_token.h"
-#include "platform/linux/net/reconnect_triggers.h"
+#include "linux/agent/reconnect_triggers.h"
+#include "linux/base/callback_guard.h"
+#include "linux/base/device_token.h"
+#include "linux/base/gobject_ptr.h"
 #include "policy/push_topic.h"
 
 namespace linuxrt {

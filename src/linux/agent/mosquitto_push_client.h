@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "platform/linux/net/broker_address.h"
+#include "linux/base/broker_address.h"
 #include "platform/log.h"
 #include "platform/main_queue.h"
 #include "platform/push_client.h"

@@ -1,4 +1,4 @@
-#include "platform/linux/agent/push_agent.h"
+#include "linux/agent/push_agent.h"
 
 #include <gio/gio.h>
 #include <glib-unix.h>
@@ -7,19 +7,19 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/linux/agent/push_agent_application.h"
-#include "platform/linux/agent/push_agent_interface.h"
-#include "platform/linux/agent/push_notifier.h"
-#include "platform/linux/agent/window_starter.h"
-#include "platform/linux/base/data_directories.h"
-#include "platform/linux/base/glib_main_queue.h"
-#include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/base/instance_application_id.h"
-#include "platform/linux/base/key_file_user_defaults.h"
-#include "platform/linux/base/launcher_entry_badge.h"
-#include "platform/linux/base/program_directory.h"
-#include "platform/linux/base/stdout_log.h"
-#include "platform/linux/net/mosquitto_push_client.h"
+#include "linux/agent/mosquitto_push_client.h"
+#include "linux/agent/push_agent_application.h"
+#include "linux/agent/push_agent_interface.h"
+#include "linux/agent/push_notifier.h"
+#include "linux/agent/window_starter.h"
+#include "linux/base/data_directories.h"
+#include "linux/base/glib_main_queue.h"
+#include "linux/base/gobject_ptr.h"
+#include "linux/base/instance_application_id.h"
+#include "linux/base/key_file_user_defaults.h"
+#include "linux/base/launcher_entry_badge.h"
+#include "linux/base/program_directory.h"
+#include "linux/base/stdout_log.h"
 #include "policy/push_message_history.h"
 #include "policy/push_topic.h"
 

@@ -1,4 +1,4 @@
-#include "platform/linux/agent/push_agent_application.h"
+#include "linux/agent/push_agent_application.h"
 
 namespace linuxrt {
 namespace {

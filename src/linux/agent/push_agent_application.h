@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/linux/base/gobject_ptr.h"
+#include "linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 

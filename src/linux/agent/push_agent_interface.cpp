@@ -1,9 +1,9 @@
-#include "platform/linux/agent/push_agent_interface.h"
+#include "linux/agent/push_agent_interface.h"
 
 #include <memory>
 
-#include "platform/linux/base/callback_guard.h"
-#include "platform/linux/base/gobject_ptr.h"
+#include "linux/base/callback_guard.h"
+#include "linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 namespace {

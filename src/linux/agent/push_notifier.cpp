@@ -1,8 +1,8 @@
-#include "platform/linux/agent/push_notifier.h"
+#include "linux/agent/push_notifier.h"
 
 #include <variant>
 
-#include "platform/linux/base/callback_guard.h"
+#include "linux/base/callback_guard.h"
 #include "policy/push_message.h"
 
 namespace linuxrt {

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/base/launcher_entry_badge.h"
+#include "linux/base/gobject_ptr.h"
+#include "linux/base/launcher_entry_badge.h"
 #include "platform/log.h"
 #include "policy/push_message_history.h"
 

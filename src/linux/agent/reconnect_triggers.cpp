@@ -1,6 +1,6 @@
-#include "platform/linux/net/reconnect_triggers.h"
+#include "linux/agent/reconnect_triggers.h"
 
-#include "platform/linux/base/callback_guard.h"
+#include "linux/base/callback_guard.h"
 
 namespace linuxrt {
 

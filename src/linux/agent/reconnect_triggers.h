@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/base/signal_connection.h"
+#include "linux/base/gobject_ptr.h"
+#include "linux/base/signal_connection.h"
 
 namespace linuxrt {
 

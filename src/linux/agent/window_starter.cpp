@@ -1,8 +1,8 @@
-#include "platform/linux/agent/window_starter.h"
+#include "linux/agent/window_starter.h"
 
 #include <gio/gio.h>
 
-#include "platform/linux/base/gobject_ptr.h"
+#include "linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 namespace {

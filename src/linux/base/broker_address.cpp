@@ -1,10 +1,10 @@
-#include "platform/linux/net/broker_address.h"
+#include "linux/base/broker_address.h"
 
 #include <gio/gio.h>
 
 #include <string_view>
 
-#include "platform/linux/base/gobject_ptr.h"
+#include "linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 

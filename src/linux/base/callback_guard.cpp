@@ -1,4 +1,4 @@
-#include "platform/linux/base/callback_guard.h"
+#include "linux/base/callback_guard.h"
 
 #include <cstdio>
 

@@ -1,11 +1,11 @@
-#include "platform/linux/base/data_directories.h"
+#include "linux/base/data_directories.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <sys/stat.h>
 
-#include "platform/linux/base/file_modes.h"
-#include "platform/linux/base/gobject_ptr.h"
+#include "linux/base/file_modes.h"
+#include "linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 namespace {

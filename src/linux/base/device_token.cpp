@@ -1,4 +1,4 @@
-#include "platform/linux/net/device_token.h"
+#include "linux/base/device_token.h"
 
 #include <glib.h>
 #include <unistd.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <optional>
 
-#include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/base/pending_file.h"
+#include "linux/base/gobject_ptr.h"
+#include "linux/base/pending_file.h"
 
 namespace linuxrt {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/linux/base/file_descriptor.h"
+#include "linux/base/file_descriptor.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/base/file_modes.h"
+#include "linux/base/file_modes.h"
 
 #include <fcntl.h>
 #include <glib.h>
@@ -11,8 +11,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/linux/base/file_descriptor.h"
-#include "platform/linux/base/gobject_ptr.h"
+#include "linux/base/file_descriptor.h"
+#include "linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/linux/base/free_space.h"
+#include "linux/base/free_space.h"
 
 #include <sys/statvfs.h>
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/linux/base/translations.h"
+#include "linux/base/translations.h"
 #include "platform/string_table.h"
 
 namespace linuxrt {

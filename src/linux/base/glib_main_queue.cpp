@@ -1,10 +1,10 @@
-#include "platform/linux/base/glib_main_queue.h"
+#include "linux/base/glib_main_queue.h"
 
 #include <utility>
 #include <vector>
 
-#include "platform/linux/base/callback_guard.h"
-#include "platform/linux/base/glib_timer.h"
+#include "linux/base/callback_guard.h"
+#include "linux/base/glib_timer.h"
 
 namespace linuxrt {
 

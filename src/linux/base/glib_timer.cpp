@@ -1,10 +1,10 @@
-#include "platform/linux/base/glib_timer.h"
+#include "linux/base/glib_timer.h"
 
 #include <cmath>
 #include <limits>
 #include <utility>
 
-#include "platform/linux/base/callback_guard.h"
+#include "linux/base/callback_guard.h"
 
 namespace linuxrt {
 

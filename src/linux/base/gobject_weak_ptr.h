@@ -2,7 +2,7 @@
 
 #include <glib-object.h>
 
-#include "platform/linux/base/gobject_ptr.h"
+#include "linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 

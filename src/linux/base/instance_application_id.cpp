@@ -1,8 +1,8 @@
-#include "platform/linux/base/instance_application_id.h"
+#include "linux/base/instance_application_id.h"
 
 #include <glib.h>
 
-#include "platform/linux/base/gobject_ptr.h"
+#include "linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 namespace {

@@ -1,8 +1,8 @@
-#include "platform/linux/base/key_file_user_defaults.h"
+#include "linux/base/key_file_user_defaults.h"
 
 #include <glib/gstdio.h>
 
-#include "platform/linux/base/file_modes.h"
+#include "linux/base/file_modes.h"
 
 namespace linuxrt {
 namespace {

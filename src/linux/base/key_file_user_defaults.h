@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/linux/base/gobject_ptr.h"
+#include "linux/base/gobject_ptr.h"
 #include "platform/log.h"
 #include "platform/storage.h"
 

@@ -1,4 +1,4 @@
-#include "platform/linux/base/launcher_entry_badge.h"
+#include "linux/base/launcher_entry_badge.h"
 
 namespace linuxrt {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/linux/base/pending_file.h"
+#include "linux/base/pending_file.h"
 
 #include <fcntl.h>
 #include <stdio.h>

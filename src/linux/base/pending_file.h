@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/linux/base/file_descriptor.h"
+#include "linux/base/file_descriptor.h"
 
 namespace linuxrt {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/base/posix_file_manager.h"
+#include "linux/base/posix_file_manager.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/linux/base/file_descriptor.h"
-#include "platform/linux/base/free_space.h"
-#include "platform/linux/base/pending_file.h"
+#include "linux/base/file_descriptor.h"
+#include "linux/base/free_space.h"
+#include "linux/base/pending_file.h"
 
 namespace linuxrt {
 namespace {

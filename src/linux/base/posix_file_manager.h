@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "linux/base/file_modes.h"
 #include "platform/file_manager.h"
-#include "platform/linux/base/file_modes.h"
 
 namespace linuxrt {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/base/private_umask_scope.h"
+#include "linux/base/private_umask_scope.h"
 
 #include <sys/stat.h>
 

@@ -1,8 +1,8 @@
-#include "platform/linux/base/program_directory.h"
+#include "linux/base/program_directory.h"
 
 #include <glib.h>
 
-#include "platform/linux/base/gobject_ptr.h"
+#include "linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 

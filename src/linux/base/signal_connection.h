@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/linux/base/callback_guard.h"
+#include "linux/base/callback_guard.h"
 
 namespace linuxrt {
 

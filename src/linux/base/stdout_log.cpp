@@ -1,4 +1,4 @@
-#include "platform/linux/base/stdout_log.h"
+#include "linux/base/stdout_log.h"
 
 namespace linuxrt {
 

@@ -1,11 +1,11 @@
-#include "platform/linux/base/system_random_source.h"
+#include "linux/base/system_random_source.h"
 
 #include <glib.h>
 
 #include <algorithm>
 #include <cctype>
 
-#include "platform/linux/base/gobject_ptr.h"
+#include "linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 

@@ -1,11 +1,11 @@
-#include "platform/linux/base/translations.h"
+#include "linux/base/translations.h"
 
 #include <glib.h>
 #include <libintl.h>
 
 #include <clocale>
 
-#include "platform/linux/base/gobject_ptr.h"
+#include "linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/linux/desktop/autostart_entry.h"
+#include "linux/desktop/autostart_entry.h"
 
 #include <gio/gio.h>
 #include <glib/gstdio.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/linux/base/gobject_ptr.h"
+#include "linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 namespace {

@@ -1,10 +1,10 @@
-#include "platform/linux/desktop/background_portal.h"
+#include "linux/desktop/background_portal.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
 
-#include "platform/linux/base/callback_guard.h"
+#include "linux/base/callback_guard.h"
 
 namespace linuxrt {
 namespace {

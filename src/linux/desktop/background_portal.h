@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/base/gobject_ptr.h"
+#include "linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/desktop/background_running.h"
+#include "linux/desktop/background_running.h"
 
 #include <glib/gi18n.h>
 

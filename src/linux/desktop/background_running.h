@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/desktop/autostart_entry.h"
-#include "platform/linux/desktop/background_portal.h"
+#include "linux/base/gobject_ptr.h"
+#include "linux/desktop/autostart_entry.h"
+#include "linux/desktop/background_portal.h"
 #include "platform/log.h"
 #include "platform/storage.h"
 

@@ -1,12 +1,12 @@
-#include "platform/linux/desktop/gio_application.h"
+#include "linux/desktop/gio_application.h"
 
 #include <gtk/gtk.h>
 
 #include <memory>
 
+#include "linux/base/callback_guard.h"
+#include "linux/base/gobject_ptr.h"
 #include "platform/ascii.h"
-#include "platform/linux/base/callback_guard.h"
-#include "platform/linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gio/gio.h>
 
+#include "linux/base/launcher_entry_badge.h"
 #include "platform/application.h"
-#include "platform/linux/base/launcher_entry_badge.h"
 #include "platform/main_queue.h"
 
 namespace linuxrt {

@@ -1,8 +1,8 @@
-#include "platform/linux/desktop/gl_renderer_probe.h"
+#include "linux/desktop/gl_renderer_probe.h"
 
 #include <epoxy/gl.h>
 
-#include "platform/linux/base/gobject_ptr.h"
+#include "linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 

@@ -2,7 +2,7 @@
 
 #include <gtk/gtk.h>
 
-#include "platform/linux/base/drawing_choice.h"
+#include "linux/base/drawing_choice.h"
 
 namespace linuxrt {
 

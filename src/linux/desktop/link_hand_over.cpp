@@ -1,8 +1,8 @@
-#include "platform/linux/desktop/link_hand_over.h"
+#include "linux/desktop/link_hand_over.h"
 
 #include <utility>
 
-#include "platform/linux/base/callback_guard.h"
+#include "linux/base/callback_guard.h"
 
 namespace linuxrt {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "linux/base/gobject_ptr.h"
 #include "platform/image.h"
-#include "platform/linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/desktop/pixbuf_image_codec.h"
+#include "linux/desktop/pixbuf_image_codec.h"
 
 #include <algorithm>
 #include <cmath>

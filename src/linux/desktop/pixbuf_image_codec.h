@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "linux/base/gobject_ptr.h"
+#include "linux/desktop/pixbuf_image.h"
 #include "platform/image.h"
-#include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/desktop/pixbuf_image.h"
 
 namespace linuxrt {
 

@@ -1,10 +1,10 @@
-#include "platform/linux/net/push_agent_client.h"
+#include "linux/desktop/push_agent_client.h"
 
 #include <csignal>
 #include <utility>
 
-#include "platform/linux/base/callback_guard.h"
-#include "platform/linux/net/device_token.h"
+#include "linux/base/callback_guard.h"
+#include "linux/base/device_token.h"
 
 namespace linuxrt {
 namespace {

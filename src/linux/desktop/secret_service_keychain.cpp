@@ -1,4 +1,4 @@
-#include "platform/linux/desktop/secret_service_keychain.h"
+#include "linux/desktop/secret_service_keychain.h"
 
 #include <libsecret/secret.h>
 
@@ -6,9 +6,9 @@
 #include <set>
 #include <sstream>
 
-#include "platform/linux/base/callback_guard.h"
-#include "platform/linux/base/glib_timer.h"
-#include "platform/linux/base/gobject_ptr.h"
+#include "linux/base/callback_guard.h"
+#include "linux/base/glib_timer.h"
+#include "linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 namespace {

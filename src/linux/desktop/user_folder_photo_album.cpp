@@ -1,4 +1,4 @@
-#include "platform/linux/desktop/user_folder_photo_album.h"
+#include "linux/desktop/user_folder_photo_album.h"
 
 #include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -10,10 +10,10 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/linux/base/file_descriptor.h"
-#include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/base/pending_file.h"
-#include "platform/linux/desktop/pixbuf_image_codec.h"
+#include "linux/base/file_descriptor.h"
+#include "linux/base/gobject_ptr.h"
+#include "linux/base/pending_file.h"
+#include "linux/desktop/pixbuf_image_codec.h"
 
 namespace linuxrt {
 namespace {

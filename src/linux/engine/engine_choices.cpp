@@ -1,4 +1,4 @@
-#include "platform/linux/engine/engine_choices.h"
+#include "linux/engine/engine_choices.h"
 
 #include <memory>
 

@@ -2,8 +2,8 @@
 
 #include <webkit/webkit.h>
 
-#include "platform/linux/base/drawing_choice.h"
-#include "platform/linux/base/gobject_ptr.h"
+#include "linux/base/drawing_choice.h"
+#include "linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 

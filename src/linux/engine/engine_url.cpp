@@ -1,4 +1,4 @@
-#include "platform/linux/engine/engine_url.h"
+#include "linux/engine/engine_url.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/engine/gtk_widget_view.h"
+#include "linux/engine/gtk_widget_view.h"
 
 #include <cmath>
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/linux/base/gobject_ptr.h"
+#include "linux/base/gobject_ptr.h"
 #include "platform/view.h"
 
 namespace linuxrt {

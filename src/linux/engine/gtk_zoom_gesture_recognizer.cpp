@@ -1,4 +1,4 @@
-#include "platform/linux/engine/gtk_zoom_gesture_recognizer.h"
+#include "linux/engine/gtk_zoom_gesture_recognizer.h"
 
 namespace linuxrt {
 

@@ -2,7 +2,7 @@
 
 #include <gtk/gtk.h>
 
-#include "platform/linux/base/gobject_ptr.h"
+#include "linux/base/gobject_ptr.h"
 #include "platform/web_view.h"
 
 namespace linuxrt {

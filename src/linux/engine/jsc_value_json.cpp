@@ -1,8 +1,8 @@
-#include "platform/linux/engine/jsc_value_json.h"
+#include "linux/engine/jsc_value_json.h"
 
 #include <cmath>
 
-#include "platform/linux/base/gobject_ptr.h"
+#include "linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 namespace {

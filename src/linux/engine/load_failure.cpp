@@ -1,4 +1,4 @@
-#include "platform/linux/engine/load_failure.h"
+#include "linux/engine/load_failure.h"
 
 #include <libsoup/soup.h>
 #include <webkit/webkit.h>

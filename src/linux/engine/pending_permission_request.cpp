@@ -1,4 +1,4 @@
-#include "platform/linux/engine/pending_permission_request.h"
+#include "linux/engine/pending_permission_request.h"
 
 namespace linuxrt {
 

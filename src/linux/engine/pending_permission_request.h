@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/linux/base/gobject_ptr.h"
+#include "linux/base/gobject_ptr.h"
 #include "policy/permission_rule.h"
 
 namespace linuxrt {

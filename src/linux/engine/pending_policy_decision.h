@@ -2,7 +2,7 @@
 
 #include <webkit/webkit.h>
 
-#include "platform/linux/base/gobject_ptr.h"
+#include "linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 

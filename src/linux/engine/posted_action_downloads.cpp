@@ -1,4 +1,4 @@
-#include "platform/linux/engine/posted_action_downloads.h"
+#include "linux/engine/posted_action_downloads.h"
 
 #include <algorithm>
 

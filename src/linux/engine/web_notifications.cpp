@@ -1,10 +1,10 @@
-#include "platform/linux/engine/web_notifications.h"
+#include "linux/engine/web_notifications.h"
 
 #include <gtk/gtk.h>
 
 #include <string>
 
-#include "platform/linux/base/callback_guard.h"
+#include "linux/base/callback_guard.h"
 
 namespace linuxrt {
 namespace {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/linux/base/signal_connection.h"
-#include "platform/linux/engine/main_frame_load_observer.h"
-#include "platform/linux/engine/webkit_committed_page.h"
+#include "linux/base/signal_connection.h"
+#include "linux/engine/main_frame_load_observer.h"
+#include "linux/engine/webkit_committed_page.h"
 
 namespace linuxrt {
 

@@ -1,6 +1,6 @@
-#include "platform/linux/engine/webkit_committed_page.h"
+#include "linux/engine/webkit_committed_page.h"
 
-#include "platform/linux/engine/engine_url.h"
+#include "linux/engine/engine_url.h"
 
 namespace linuxrt {
 

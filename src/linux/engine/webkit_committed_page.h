@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "platform/linux/base/signal_connection.h"
+#include "linux/base/signal_connection.h"
 #include "platform/url.h"
 
 namespace linuxrt {

@@ -1,10 +1,10 @@
-#include "platform/linux/engine/webkit_cookie_header_source.h"
+#include "linux/engine/webkit_cookie_header_source.h"
 
 #include <libsoup/soup.h>
 
 #include <utility>
 
-#include "platform/linux/base/callback_guard.h"
+#include "linux/base/callback_guard.h"
 
 namespace linuxrt {
 namespace {

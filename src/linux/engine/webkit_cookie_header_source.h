@@ -2,8 +2,8 @@
 
 #include <webkit/webkit.h>
 
-#include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/net/cookie_header_source.h"
+#include "linux/base/cookie_header_source.h"
+#include "linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 

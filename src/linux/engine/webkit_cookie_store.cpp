@@ -1,10 +1,10 @@
-#include "platform/linux/engine/webkit_cookie_store.h"
+#include "linux/engine/webkit_cookie_store.h"
 
 #include <libsoup/soup.h>
 
 #include <memory>
 
-#include "platform/linux/base/callback_guard.h"
+#include "linux/base/callback_guard.h"
 
 namespace linuxrt {
 namespace {

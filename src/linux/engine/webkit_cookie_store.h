@@ -5,8 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "linux/base/gobject_ptr.h"
 #include "platform/cookie_store.h"
-#include "platform/linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 

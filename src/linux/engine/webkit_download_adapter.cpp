@@ -1,12 +1,12 @@
-#include "platform/linux/engine/webkit_download_adapter.h"
+#include "linux/engine/webkit_download_adapter.h"
 
 #include <glib.h>
 
 #include <cerrno>
 #include <string>
 
-#include "platform/linux/base/free_space.h"
-#include "platform/linux/engine/engine_url.h"
+#include "linux/base/free_space.h"
+#include "linux/engine/engine_url.h"
 
 namespace linuxrt {
 namespace {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "linux/base/gobject_ptr.h"
+#include "linux/base/signal_connection.h"
 #include "platform/download.h"
-#include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/base/signal_connection.h"
 
 namespace linuxrt {
 

@@ -1,11 +1,11 @@
-#include "platform/linux/engine/webkit_image_file_chooser.h"
+#include "linux/engine/webkit_image_file_chooser.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "linux/base/gobject_ptr.h"
 #include "platform/image_picker.h"
-#include "platform/linux/base/gobject_ptr.h"
 #include "platform/picker_info.h"
 #include "platform/view_controller_base.h"
 

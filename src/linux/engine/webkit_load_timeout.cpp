@@ -1,4 +1,4 @@
-#include "platform/linux/engine/webkit_load_timeout.h"
+#include "linux/engine/webkit_load_timeout.h"
 
 #include <utility>
 

@@ -2,7 +2,7 @@
 
 #include <webkit/webkit.h>
 
-#include "platform/linux/base/glib_timer.h"
+#include "linux/base/glib_timer.h"
 
 namespace linuxrt {
 

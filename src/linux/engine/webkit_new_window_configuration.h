@@ -2,8 +2,8 @@
 
 #include <webkit/webkit.h>
 
-#include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/engine/webkit_web_view_configuration_adapter.h"
+#include "linux/base/gobject_ptr.h"
+#include "linux/engine/webkit_web_view_configuration_adapter.h"
 #include "platform/web_view.h"
 
 namespace linuxrt {

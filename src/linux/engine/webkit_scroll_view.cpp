@@ -1,4 +1,4 @@
-#include "platform/linux/engine/webkit_scroll_view.h"
+#include "linux/engine/webkit_scroll_view.h"
 
 namespace linuxrt {
 namespace {

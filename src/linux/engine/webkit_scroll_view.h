@@ -6,9 +6,9 @@
 #include <memory>
 #include <optional>
 
-#include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/base/signal_connection.h"
-#include "platform/linux/engine/gtk_zoom_gesture_recognizer.h"
+#include "linux/base/gobject_ptr.h"
+#include "linux/base/signal_connection.h"
+#include "linux/engine/gtk_zoom_gesture_recognizer.h"
 #include "platform/ui_delegate.h"
 #include "platform/web_view.h"
 

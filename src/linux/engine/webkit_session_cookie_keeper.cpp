@@ -1,4 +1,4 @@
-#include "platform/linux/engine/webkit_session_cookie_keeper.h"
+#include "linux/engine/webkit_session_cookie_keeper.h"
 
 #include <glib/gstdio.h>
 #include <libsoup/soup.h>

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/linux/base/glib_timer.h"
-#include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/base/signal_connection.h"
+#include "linux/base/glib_timer.h"
+#include "linux/base/gobject_ptr.h"
+#include "linux/base/signal_connection.h"
 #include "platform/log.h"
 
 namespace linuxrt {

@@ -1,8 +1,8 @@
-#include "platform/linux/engine/webkit_user_content_controller_adapter.h"
+#include "linux/engine/webkit_user_content_controller_adapter.h"
 
 #include <gio/gio.h>
 
-#include "platform/linux/engine/engine_url.h"
+#include "linux/engine/engine_url.h"
 #include "platform/script_message_handler.h"
 
 namespace linuxrt {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/base/signal_connection.h"
+#include "linux/base/gobject_ptr.h"
+#include "linux/base/signal_connection.h"
 #include "platform/script_message.h"
 #include "platform/web_view.h"
 

@@ -1,14 +1,14 @@
-#include "platform/linux/engine/webkit_web_view_adapter.h"
+#include "linux/engine/webkit_web_view_adapter.h"
 
 #include <memory>
 
-#include "platform/linux/base/callback_guard.h"
-#include "platform/linux/engine/engine_url.h"
-#include "platform/linux/engine/jsc_value_json.h"
-#include "platform/linux/engine/pending_policy_decision.h"
-#include "platform/linux/engine/pending_script_dialog.h"
-#include "platform/linux/engine/webkit_download_adapter.h"
-#include "platform/linux/engine/webkit_new_window_configuration.h"
+#include "linux/base/callback_guard.h"
+#include "linux/engine/engine_url.h"
+#include "linux/engine/jsc_value_json.h"
+#include "linux/engine/pending_policy_decision.h"
+#include "linux/engine/pending_script_dialog.h"
+#include "linux/engine/webkit_download_adapter.h"
+#include "linux/engine/webkit_new_window_configuration.h"
 
 namespace linuxrt {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/linux/engine/webkit_web_view_configuration_adapter.h"
+#include "linux/engine/webkit_web_view_configuration_adapter.h"
 
 namespace linuxrt {
 

@@ -1,9 +1,9 @@
-#include "platform/linux/engine/webkit_website_data_store.h"
+#include "linux/engine/webkit_website_data_store.h"
 
 #include <memory>
 
-#include "platform/linux/base/file_modes.h"
-#include "platform/linux/base/private_umask_scope.h"
+#include "linux/base/file_modes.h"
+#include "linux/base/private_umask_scope.h"
 
 namespace linuxrt {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "linux/base/gobject_ptr.h"
+#include "linux/base/signal_connection.h"
+#include "linux/engine/webkit_cookie_store.h"
 #include "platform/cookie_store.h"
-#include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/base/signal_connection.h"
-#include "platform/linux/engine/webkit_cookie_store.h"
 #include "platform/log.h"
 
 namespace linuxrt {

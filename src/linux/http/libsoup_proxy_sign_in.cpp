@@ -1,4 +1,4 @@
-#include "platform/linux/net/libsoup_proxy_sign_in.h"
+#include "linux/http/libsoup_proxy_sign_in.h"
 
 namespace linuxrt {
 namespace {

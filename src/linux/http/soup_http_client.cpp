@@ -1,4 +1,4 @@
-#include "platform/linux/net/soup_http_client.h"
+#include "linux/http/soup_http_client.h"
 
 #include <fcntl.h>
 #include <glib/gstdio.h>
@@ -13,12 +13,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/linux/base/callback_guard.h"
-#include "platform/linux/base/free_space.h"
-#include "platform/linux/base/glib_timer.h"
-#include "platform/linux/base/pending_file.h"
-#include "platform/linux/net/libsoup_proxy_sign_in.h"
-#include "platform/linux/net/soup_handles.h"
+#include "linux/base/callback_guard.h"
+#include "linux/base/free_space.h"
+#include "linux/base/glib_timer.h"
+#include "linux/base/pending_file.h"
+#include "linux/http/libsoup_proxy_sign_in.h"
+#include "linux/http/soup_handles.h"
 
 namespace linuxrt {
 namespace {

@@ -9,11 +9,11 @@
 #include <string>
 #include <unordered_map>
 
+#include "linux/base/cookie_header_source.h"
+#include "linux/base/download_activity_observer.h"
+#include "linux/base/file_modes.h"
+#include "linux/base/gobject_ptr.h"
 #include "platform/http_client.h"
-#include "platform/linux/base/file_modes.h"
-#include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/net/cookie_header_source.h"
-#include "platform/linux/net/download_activity_observer.h"
 #include "platform/log.h"
 #include "platform/main_queue.h"
 

@@ -1,4 +1,4 @@
-#include "platform/linux/ui/about_window.h"
+#include "linux/ui/about_window.h"
 
 #include <adwaita.h>
 #include <glib/gi18n.h>

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/base/gobject_weak_ptr.h"
-#include "platform/linux/base/signal_connection.h"
+#include "linux/base/gobject_ptr.h"
+#include "linux/base/gobject_weak_ptr.h"
+#include "linux/base/signal_connection.h"
 
 namespace linuxrt {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/ui/application_state_notifications.h"
+#include "linux/ui/application_state_notifications.h"
 
 namespace linuxrt {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/linux/base/signal_connection.h"
+#include "linux/base/signal_connection.h"
 #include "platform/notification_center.h"
 
 namespace linuxrt {

@@ -1,4 +1,4 @@
-#include "platform/linux/ui/background_preferences_group.h"
+#include "linux/ui/background_preferences_group.h"
 
 #include <adwaita.h>
 #include <glib/gi18n.h>

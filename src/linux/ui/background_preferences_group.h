@@ -2,9 +2,9 @@
 
 #include <gtk/gtk.h>
 
-#include "platform/linux/base/gobject_weak_ptr.h"
-#include "platform/linux/base/signal_connection.h"
-#include "platform/linux/desktop/background_running.h"
+#include "linux/base/gobject_weak_ptr.h"
+#include "linux/base/signal_connection.h"
+#include "linux/desktop/background_running.h"
 
 namespace linuxrt {
 

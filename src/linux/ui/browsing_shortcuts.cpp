@@ -1,8 +1,8 @@
-#include "platform/linux/ui/browsing_shortcuts.h"
+#include "linux/ui/browsing_shortcuts.h"
 
 #include <array>
 
-#include "platform/linux/ui/web_view_overlay.h"
+#include "linux/ui/web_view_overlay.h"
 
 namespace linuxrt {
 namespace {

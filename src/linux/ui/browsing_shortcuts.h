@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/base/gobject_weak_ptr.h"
-#include "platform/linux/base/key_file_user_defaults.h"
-#include "platform/linux/base/signal_connection.h"
-#include "platform/linux/ui/page_printer.h"
-#include "platform/linux/ui/page_zoom.h"
-#include "platform/linux/ui/shortcuts_window.h"
+#include "linux/base/gobject_ptr.h"
+#include "linux/base/gobject_weak_ptr.h"
+#include "linux/base/key_file_user_defaults.h"
+#include "linux/base/signal_connection.h"
+#include "linux/ui/page_printer.h"
+#include "linux/ui/page_zoom.h"
+#include "linux/ui/shortcuts_window.h"
 #include "platform/log.h"
 
 namespace linuxrt {

@@ -1,4 +1,4 @@
-#include "platform/linux/ui/dialog_texts.h"
+#include "linux/ui/dialog_texts.h"
 
 namespace linuxrt {
 namespace {

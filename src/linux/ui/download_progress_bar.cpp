@@ -1,4 +1,4 @@
-#include "platform/linux/ui/download_progress_bar.h"
+#include "linux/ui/download_progress_bar.h"
 
 #include <glib/gi18n.h>
 

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/net/download_activity_observer.h"
+#include "linux/base/download_activity_observer.h"
+#include "linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/ui/find_bar.h"
+#include "linux/ui/find_bar.h"
 
 #include <glib/gi18n.h>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/ui/gtk_alert_dialog.h"
+#include "linux/ui/gtk_alert_dialog.h"
 
 #include <adwaita.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "linux/base/callback_guard.h"
+#include "linux/ui/dialog_texts.h"
 #include "platform/alert_controller.h"
-#include "platform/linux/base/callback_guard.h"
-#include "platform/linux/ui/dialog_texts.h"
 
 namespace linuxrt {
 namespace {

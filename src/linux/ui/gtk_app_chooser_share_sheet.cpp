@@ -1,4 +1,4 @@
-#include "platform/linux/ui/gtk_app_chooser_share_sheet.h"
+#include "linux/ui/gtk_app_chooser_share_sheet.h"
 
 #include <adwaita.h>
 #include <fcntl.h>
@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "linux/base/callback_guard.h"
+#include "linux/base/gobject_ptr.h"
+#include "linux/base/signal_connection.h"
 #include "platform/activity_view_controller.h"
-#include "platform/linux/base/callback_guard.h"
-#include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/base/signal_connection.h"
 
 namespace linuxrt {
 namespace {

@@ -7,9 +7,9 @@
 #include <set>
 #include <string>
 
+#include "linux/engine/webkit_website_data_store.h"
+#include "linux/ui/load_error_recovery.h"
 #include "platform/interface_loader.h"
-#include "platform/linux/engine/webkit_website_data_store.h"
-#include "platform/linux/ui/load_error_recovery.h"
 
 namespace linuxrt {
 

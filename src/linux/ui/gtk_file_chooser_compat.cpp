@@ -1,11 +1,11 @@
-#include "platform/linux/ui/gtk_file_chooser_compat.h"
+#include "linux/ui/gtk_file_chooser_compat.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "platform/linux/base/signal_connection.h"
+#include "linux/base/signal_connection.h"
 
 namespace linuxrt {
 namespace {

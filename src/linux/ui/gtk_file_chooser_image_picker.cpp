@@ -1,14 +1,14 @@
-#include "platform/linux/ui/gtk_file_chooser_image_picker.h"
+#include "linux/ui/gtk_file_chooser_image_picker.h"
 
 #include <gdk/gdk.h>
 #include <glib/gi18n.h>
 
 #include <string>
 
-#include "platform/linux/base/callback_guard.h"
-#include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/desktop/pixbuf_image_codec.h"
-#include "platform/linux/ui/gtk_file_chooser_compat.h"
+#include "linux/base/callback_guard.h"
+#include "linux/base/gobject_ptr.h"
+#include "linux/desktop/pixbuf_image_codec.h"
+#include "linux/ui/gtk_file_chooser_compat.h"
 #include "platform/picker_info.h"
 
 namespace linuxrt {

@@ -1,4 +1,4 @@
-#include "platform/linux/ui/gtk_presenter.h"
+#include "linux/ui/gtk_presenter.h"
 
 namespace linuxrt {
 

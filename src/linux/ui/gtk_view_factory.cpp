@@ -1,16 +1,16 @@
-#include "platform/linux/ui/gtk_view_factory.h"
+#include "linux/ui/gtk_view_factory.h"
 
 #include <gtk/gtk.h>
 
 #include <vector>
 
-#include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/base/signal_connection.h"
-#include "platform/linux/engine/gtk_widget_view.h"
-#include "platform/linux/engine/webkit_new_window_configuration.h"
-#include "platform/linux/engine/webkit_web_view_adapter.h"
-#include "platform/linux/engine/webkit_web_view_configuration_adapter.h"
-#include "platform/linux/ui/window_observers.h"
+#include "linux/base/gobject_ptr.h"
+#include "linux/base/signal_connection.h"
+#include "linux/engine/gtk_widget_view.h"
+#include "linux/engine/webkit_new_window_configuration.h"
+#include "linux/engine/webkit_web_view_adapter.h"
+#include "linux/engine/webkit_web_view_configuration_adapter.h"
+#include "linux/ui/window_observers.h"
 
 namespace linuxrt {
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/linux/ui/load_error_recovery.h"
+#include "linux/ui/load_error_recovery.h"
 #include "platform/log.h"
 #include "platform/view_factory.h"
 

@@ -1,9 +1,9 @@
-#include "platform/linux/ui/gtk_window_adapter.h"
+#include "linux/ui/gtk_window_adapter.h"
 
 #include <webkit/webkit.h>
 
-#include "platform/linux/engine/gtk_widget_view.h"
-#include "platform/linux/ui/main_header_bar.h"
+#include "linux/engine/gtk_widget_view.h"
+#include "linux/ui/main_header_bar.h"
 
 namespace linuxrt {
 namespace {

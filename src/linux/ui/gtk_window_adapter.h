@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/base/key_file_user_defaults.h"
-#include "platform/linux/base/signal_connection.h"
-#include "platform/linux/ui/application_state_notifications.h"
+#include "linux/base/gobject_ptr.h"
+#include "linux/base/key_file_user_defaults.h"
+#include "linux/base/signal_connection.h"
+#include "linux/ui/application_state_notifications.h"
 #include "platform/notification_center.h"
 #include "platform/scene.h"
 

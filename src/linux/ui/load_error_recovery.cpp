@@ -1,12 +1,12 @@
-#include "platform/linux/ui/load_error_recovery.h"
+#include "linux/ui/load_error_recovery.h"
 
 #include <gtk/gtk.h>
 
 #include <string>
 #include <utility>
 
-#include "platform/linux/base/retry_backoff.h"
-#include "platform/linux/ui/web_view_overlay.h"
+#include "linux/base/retry_backoff.h"
+#include "linux/ui/web_view_overlay.h"
 
 namespace linuxrt {
 namespace {

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "linux/base/glib_timer.h"
+#include "linux/base/gobject_ptr.h"
+#include "linux/base/signal_connection.h"
+#include "linux/engine/load_failure.h"
+#include "linux/engine/main_frame_load_observer.h"
+#include "linux/ui/load_error_view.h"
 #include "platform/error.h"
-#include "platform/linux/base/glib_timer.h"
-#include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/base/signal_connection.h"
-#include "platform/linux/engine/load_failure.h"
-#include "platform/linux/engine/main_frame_load_observer.h"
-#include "platform/linux/ui/load_error_view.h"
 #include "platform/log.h"
 #include "platform/string_table.h"
 

@@ -1,4 +1,4 @@
-#include "platform/linux/ui/load_error_view.h"
+#include "linux/ui/load_error_view.h"
 
 #include <adwaita.h>
 #include <glib/gi18n.h>

@@ -5,9 +5,9 @@
 #include <functional>
 #include <optional>
 
-#include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/base/signal_connection.h"
-#include "platform/linux/engine/load_failure.h"
+#include "linux/base/gobject_ptr.h"
+#include "linux/base/signal_connection.h"
+#include "linux/engine/load_failure.h"
 #include "platform/string_table.h"
 
 namespace linuxrt {

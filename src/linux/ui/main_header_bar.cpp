@@ -1,9 +1,9 @@
-#include "platform/linux/ui/main_header_bar.h"
+#include "linux/ui/main_header_bar.h"
 
 #include <adwaita.h>
 #include <glib/gi18n.h>
 
-#include "platform/linux/base/gobject_ptr.h"
+#include "linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 namespace {

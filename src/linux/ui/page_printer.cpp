@@ -1,4 +1,4 @@
-#include "platform/linux/ui/page_printer.h"
+#include "linux/ui/page_printer.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "platform/linux/ui/page_zoom.h"
+#include "linux/ui/page_zoom.h"
 
-#include "platform/linux/ui/zoom_level.h"
+#include "linux/ui/zoom_level.h"
 
 namespace linuxrt {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/linux/base/key_file_user_defaults.h"
+#include "linux/base/key_file_user_defaults.h"
 #include "platform/log.h"
 
 namespace linuxrt {

@@ -1,9 +1,9 @@
-#include "platform/linux/ui/permission_preferences.h"
+#include "linux/ui/permission_preferences.h"
 
 #include <adwaita.h>
 #include <glib/gi18n.h>
 
-#include "platform/linux/base/callback_guard.h"
+#include "linux/base/callback_guard.h"
 
 namespace linuxrt {
 namespace {

@@ -5,12 +5,12 @@
 #include <memory>
 #include <vector>
 
-#include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/base/gobject_weak_ptr.h"
-#include "platform/linux/base/signal_connection.h"
-#include "platform/linux/desktop/background_running.h"
-#include "platform/linux/ui/background_preferences_group.h"
-#include "platform/linux/ui/web_permissions.h"
+#include "linux/base/gobject_ptr.h"
+#include "linux/base/gobject_weak_ptr.h"
+#include "linux/base/signal_connection.h"
+#include "linux/desktop/background_running.h"
+#include "linux/ui/background_preferences_group.h"
+#include "linux/ui/web_permissions.h"
 
 namespace linuxrt {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/ui/permission_question.h"
+#include "linux/ui/permission_question.h"
 
 #include <adwaita.h>
 #include <glib/gi18n.h>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/linux/ui/dialog_texts.h"
+#include "linux/ui/dialog_texts.h"
 
 namespace linuxrt {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/base/glib_timer.h"
-#include "platform/linux/base/gobject_weak_ptr.h"
-#include "platform/linux/base/signal_connection.h"
+#include "linux/base/glib_timer.h"
+#include "linux/base/gobject_weak_ptr.h"
+#include "linux/base/signal_connection.h"
 #include "policy/permission_rule.h"
 
 namespace linuxrt {

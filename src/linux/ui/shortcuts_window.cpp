@@ -1,9 +1,9 @@
-#include "platform/linux/ui/shortcuts_window.h"
+#include "linux/ui/shortcuts_window.h"
 
 #include <adwaita.h>
 #include <glib/gi18n.h>
 
-#include "platform/linux/base/gobject_ptr.h"
+#include "linux/base/gobject_ptr.h"
 
 namespace linuxrt {
 namespace {

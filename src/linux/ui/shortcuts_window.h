@@ -2,7 +2,7 @@
 
 #include <gtk/gtk.h>
 
-#include "platform/linux/base/gobject_weak_ptr.h"
+#include "linux/base/gobject_weak_ptr.h"
 
 namespace linuxrt {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/ui/web_permissions.h"
+#include "linux/ui/web_permissions.h"
 
 #include <algorithm>
 #include <string>

@@ -9,14 +9,14 @@
 #include <optional>
 #include <vector>
 
+#include "linux/base/gobject_ptr.h"
+#include "linux/base/key_file_user_defaults.h"
+#include "linux/base/signal_connection.h"
+#include "linux/engine/pending_permission_request.h"
+#include "linux/engine/web_notifications.h"
+#include "linux/engine/webkit_committed_page.h"
+#include "linux/ui/permission_question.h"
 #include "platform/context.h"
-#include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/base/key_file_user_defaults.h"
-#include "platform/linux/base/signal_connection.h"
-#include "platform/linux/engine/pending_permission_request.h"
-#include "platform/linux/engine/web_notifications.h"
-#include "platform/linux/engine/webkit_committed_page.h"
-#include "platform/linux/ui/permission_question.h"
 #include "platform/log.h"
 #include "platform/url.h"
 #include "policy/permission_rule.h"

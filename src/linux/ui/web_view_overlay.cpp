@@ -1,4 +1,4 @@
-#include "platform/linux/ui/web_view_overlay.h"
+#include "linux/ui/web_view_overlay.h"
 
 namespace linuxrt {
 namespace {

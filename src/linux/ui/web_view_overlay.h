@@ -6,9 +6,9 @@
 #include <memory>
 #include <optional>
 
-#include "platform/linux/base/signal_connection.h"
-#include "platform/linux/ui/download_progress_bar.h"
-#include "platform/linux/ui/find_bar.h"
+#include "linux/base/signal_connection.h"
+#include "linux/ui/download_progress_bar.h"
+#include "linux/ui/find_bar.h"
 
 namespace linuxrt {
 

@@ -1,6 +1,6 @@
-#include "platform/linux/ui/window_observers.h"
+#include "linux/ui/window_observers.h"
 
-#include "platform/linux/ui/web_permissions.h"
+#include "linux/ui/web_permissions.h"
 
 namespace linuxrt {
 

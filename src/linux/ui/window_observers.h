@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "platform/linux/engine/web_view_observers.h"
-#include "platform/linux/ui/load_error_recovery.h"
+#include "linux/engine/web_view_observers.h"
+#include "linux/ui/load_error_recovery.h"
 
 namespace linuxrt {
 

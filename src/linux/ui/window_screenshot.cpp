@@ -1,6 +1,6 @@
-#include "platform/linux/ui/window_screenshot.h"
+#include "linux/ui/window_screenshot.h"
 
-#include "platform/linux/base/callback_guard.h"
+#include "linux/base/callback_guard.h"
 
 namespace linuxrt {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/base/signal_connection.h"
+#include "linux/base/gobject_ptr.h"
+#include "linux/base/signal_connection.h"
 
 namespace linuxrt {
 

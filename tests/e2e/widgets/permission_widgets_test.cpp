@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "linux/base/gobject_ptr.h"
+#include "linux/base/key_file_user_defaults.h"
+#include "linux/desktop/background_running.h"
+#include "linux/ui/permission_preferences.h"
+#include "linux/ui/permission_question.h"
+#include "linux/ui/web_permissions.h"
 #include "platform/context.h"
-#include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/base/key_file_user_defaults.h"
-#include "platform/linux/desktop/background_running.h"
-#include "platform/linux/ui/permission_preferences.h"
-#include "platform/linux/ui/permission_question.h"
-#include "platform/linux/ui/web_permissions.h"
 
 namespace {
 

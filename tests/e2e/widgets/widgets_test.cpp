@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/base/gobject_ptr.h"
-#include "platform/linux/engine/gtk_widget_view.h"
-#include "platform/linux/engine/load_failure.h"
-#include "platform/linux/engine/webkit_new_window_configuration.h"
-#include "platform/linux/engine/webkit_scroll_view.h"
-#include "platform/linux/ui/gtk_view_factory.h"
+#include "linux/base/gobject_ptr.h"
+#include "linux/engine/gtk_widget_view.h"
+#include "linux/engine/load_failure.h"
+#include "linux/engine/webkit_new_window_configuration.h"
+#include "linux/engine/webkit_scroll_view.h"
+#include "linux/ui/gtk_view_factory.h"
 
 namespace {
 

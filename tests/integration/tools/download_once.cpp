@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/linux/base/file_modes.h"
-#include "platform/linux/base/glib_main_queue.h"
-#include "platform/linux/base/stdout_log.h"
-#include "platform/linux/net/soup_http_client.h"
+#include "linux/base/file_modes.h"
+#include "linux/base/glib_main_queue.h"
+#include "linux/base/stdout_log.h"
+#include "linux/http/soup_http_client.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) {

@@ -279,8 +279,8 @@ void FileDownloads::downloadDidFinish(const std::shared_ptr<platform::Download>&
 }
 
 // Not resumed nor retried; the page is told only of a linked download.
-void FileDownloads::didFailWithError(const std::shared_ptr<platform::Download>& download,
-                                     const platform::Error& error) {
+void FileDownloads::didFailWithError(const std::shared_ptr<platform::Download>& download, const platform::Error& error,
+                                     const std::optional<std::vector<unsigned char>>& /*resumeData*/) {
     if (const auto linked = inFlight_.linkedEngineDownloads().take(download)) {
         linkedEngineDownloadEnded(*linked, error);
         return;

@@ -23,7 +23,7 @@
 // fits, what the page hears of it and where the file goes after. Its screen
 // holds it in a std::shared_ptr, so that a download which ends after the
 // screen has gone finds nothing to report to.
-class FileDownloads : public std::enable_shared_from_this<FileDownloads> {
+class FileDownloads : public platform::DownloadDelegate, public std::enable_shared_from_this<FileDownloads> {
 public:
     FileDownloads(platform::Context& context, std::weak_ptr<DownloadScreen> screen)
         : context_(context), screen_(screen), handOff_(context, std::move(screen)) {}
@@ -43,12 +43,14 @@ public:
         inFlight_.linkedEngineDownloads().add(download);
     }
 
-    // The web engine's downloads, as their delegate hears of them.
+    // The web engine's downloads, as their delegate hears of them: the
+    // controller makes this object their delegate.
     void decideDestinationUsingResponse(const std::shared_ptr<platform::Download>& download,
                                         const platform::URLResponse& response, const std::string& suggestedFilename,
-                                        std::function<void(std::optional<platform::URL>)> completionHandler);
-    void downloadDidFinish(const std::shared_ptr<platform::Download>& download);
-    void didFailWithError(const std::shared_ptr<platform::Download>& download, const platform::Error& error);
+                                        std::function<void(std::optional<platform::URL>)> completionHandler) override;
+    void downloadDidFinish(const std::shared_ptr<platform::Download>& download) override;
+    void didFailWithError(const std::shared_ptr<platform::Download>& download, const platform::Error& error,
+                          const std::optional<std::vector<unsigned char>>& resumeData) override;
 
 private:
     void tellPage(DownloadScreen::PageNews news, platform::JavaScriptCompletion completion = nullptr);

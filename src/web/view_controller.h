@@ -21,6 +21,7 @@
 #include "web/cookie_snapshot.h"
 #include "web/foreign_dialogs.h"
 #include "web/hand_off_consent.h"
+#include "web/navigation_route.h"
 #include "web/popup_slot.h"
 
 // The application's only screen: the web view that shows the service, and a
@@ -32,7 +33,6 @@ class ViewController : public platform::ViewControllerBase,
                        public platform::NavigationDelegate,
                        public platform::ScriptMessageHandler,
                        public platform::ScrollViewDelegate,
-                       public platform::DownloadDelegate,
                        public platform::ImagePickerControllerDelegate,
                        public DownloadScreen {
 public:
@@ -114,18 +114,13 @@ public:
                                              const platform::NavigationResponse& navigationResponse,
                                              const std::shared_ptr<platform::Download>& download) override;
 
-    // File download: the downloads are an object of their own, to which
-    // the page's and the engine's calls are passed on.
+    // File download: the downloads are an object of their own, which the
+    // bridge reaches through this and the engine's downloads report to as
+    // their delegate; what they tell the page goes through tellPage.
     void downloadNamedFile(const std::string& name, const std::string& url);
     void tellPage(PageNews news, platform::JavaScriptCompletion completion) override;
-
-    // Web-view download delegate.
-    void decideDestinationUsingResponse(const std::shared_ptr<platform::Download>& download,
-                                        const platform::URLResponse& response, const std::string& suggestedFilename,
-                                        std::function<void(std::optional<platform::URL>)> completionHandler) override;
-    void downloadDidFinish(const std::shared_ptr<platform::Download>& download) override;
-    void didFailWithError(const std::shared_ptr<platform::Download>& download, const platform::Error& error,
-                          const std::optional<std::vector<unsigned char>>& resumeData) override;
+    // The web-view download delegate of the engine's downloads.
+    std::shared_ptr<platform::DownloadDelegate> downloadDelegate() const { return downloads_; }
 
     // JavaScript dialogs and pop-up windows.
     void runJavaScriptAlertPanelWithMessage(const std::shared_ptr<platform::WebView>& webView,
@@ -170,6 +165,12 @@ private:
     // `requester`: hand_off::requesterOf the action's requester.
     void handOffLink(const platform::NavigationAction& navigationAction, hand_off::Requester requester,
                      hand_off::LinkKind kind, std::function<void()> handOff);
+    // The routes of navigation_route that the controller carries out beyond
+    // answering the engine.
+    void fetchLinkedFile(const platform::NavigationAction& navigationAction);
+    void handOffRoutedLink(const std::shared_ptr<platform::WebView>& webView,
+                           const platform::NavigationAction& navigationAction, hand_off::Requester requester,
+                           navigation_route::Route route);
 
     platform::Context& context_;
     std::weak_ptr<platform::View> splash_;

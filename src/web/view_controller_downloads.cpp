@@ -22,18 +22,3 @@ void ViewController::downloadNamedFile(const std::string& name, const std::strin
 void ViewController::tellPage(PageNews news, platform::JavaScriptCompletion completion) {
     if (auto wv = webview_.lock()) wv->evaluateJavaScript(pageScript(news), std::move(completion));
 }
-
-void ViewController::decideDestinationUsingResponse(
-    const std::shared_ptr<platform::Download>& download, const platform::URLResponse& response,
-    const std::string& suggestedFilename, std::function<void(std::optional<platform::URL>)> completionHandler) {
-    downloads_->decideDestinationUsingResponse(download, response, suggestedFilename, std::move(completionHandler));
-}
-
-void ViewController::downloadDidFinish(const std::shared_ptr<platform::Download>& download) {
-    downloads_->downloadDidFinish(download);
-}
-
-void ViewController::didFailWithError(const std::shared_ptr<platform::Download>& download, const platform::Error& error,
-                                      const std::optional<std::vector<unsigned char>>& /*resumeData*/) {
-    downloads_->didFailWithError(download, error);
-}

@@ -1,37 +1,20 @@
-#include <array>
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "platform/ascii.h"
 #include "policy/service_origin.h"
 #include "web/hand_off.h"
 #include "web/hand_off_consent.h"
+#include "web/navigation_route.h"
 #include "web/page_scripts.h"
 #include "web/view_controller.h"
 
 namespace {
 
-constexpr const char* kFileDownloadWord = "fileDownload";
-constexpr std::array<std::string_view, 3> kAppLinkPrefixes = {"mailto:", "sms:", "kakaolink:"};
 constexpr const char* kAppStoreAppPath = "/app/id362057947";
 
 std::string printedOrNil(const std::optional<std::string>& text) { return text ? *text : "nil"; }
-
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
-// An unset host name matches nothing, not every URL.
-bool namesHost(std::string_view text, std::string_view host) { return !host.empty() && contains(text, host); }
-
-// A "fileDownload" request the HTTP client cannot repeat: the navigation
-// action does not carry its body on every engine, so the engine sends it
-// itself, once. Only the linked-file rule decides such an action "download";
-// a page's own download request is an ordinary web-view download.
-bool engineSendsLinkedFile(const platform::NavigationAction& action, hand_off::Requester requester) {
-    return requester == hand_off::Requester::service && !action.shouldPerformDownload && action.request.url &&
-           contains(action.request.url->absoluteString(), kFileDownloadWord) && action.request.httpMethod != "GET";
-}
 
 // Who asked, as a diagnostic line may name it: the origin at most.
 std::string askedBy(const platform::NavigationAction& action) {
@@ -40,15 +23,15 @@ std::string askedBy(const platform::NavigationAction& action) {
 
 }  // namespace
 
-// Steps every action takes, then the first rule that matches decides; every
-// route answers the engine exactly once before returning.
+// Steps every action takes, then the route (navigation_route::decide) is
+// carried out; every route answers the engine exactly once before returning.
 void ViewController::decidePolicyForNavigationAction(const std::shared_ptr<platform::WebView>& webView,
                                                      const platform::NavigationAction& navigationAction,
                                                      const platform::WebpagePreferences& preferences,
                                                      platform::NavigationActionDecisionHandler decisionHandler) {
     using Policy = platform::NavigationActionPolicy;
+    using navigation_route::Route;
     platform::Log& log = context_.log;
-    platform::Context& context = context_;
     const auto& url = navigationAction.request.url;
 
     log.write("url1 preferences  = " + (url ? url->absoluteString() : std::string("nil")));
@@ -56,91 +39,80 @@ void ViewController::decidePolicyForNavigationAction(const std::shared_ptr<platf
     log.write("url2 host   = " + printedOrNil(url ? url->host() : std::nullopt));
     refreshMemberCookie();
 
-    if (navigationAction.shouldPerformDownload) {
-        log.write("isDownload");
-        decisionHandler(Policy::download, preferences);
-        return;
-    }
-    log.write("isNot Download");
-    if (!url || !hand_off::canOpenURL(context, *url)) {
-        decisionHandler(Policy::allow, preferences);
-        return;
-    }
-    const std::string& text = url->absoluteString();
+    log.write(navigationAction.shouldPerformDownload ? "isDownload" : "isNot Download");
+    const bool systemOpens = !navigationAction.shouldPerformDownload && url && hand_off::canOpenURL(context_, *url);
     const auto requester = hand_off::requesterOf(navigationAction.requester, BASE_URL_, context_.settings.cookieDomain);
-
-    // The app fetches a linked file itself, with the member's cookies, only
-    // for the service's pages: for any other frame that would be a request
-    // the engine refuses to make on its behalf. Those go through the engine
-    // like any navigation.
-    const bool linksAFile = contains(text, kFileDownloadWord);
-    if (linksAFile && requester != hand_off::Requester::service) {
+    const auto decision =
+        navigation_route::decide(navigationAction, systemOpens, requester,
+                                 {context_.settings.appStorePrimaryHost, context_.settings.appStoreSecondaryHost});
+    if (decision.linkedFileLeftToEngine) {
         log.write("fileDownload left to the engine: asked by " + askedBy(navigationAction));
     }
-    if (linksAFile && requester == hand_off::Requester::service) {
-        if (auto wv = webview_.lock()) wv->evaluateJavaScript(page_scripts::kDownloadStart, nullptr);
-        if (engineSendsLinkedFile(navigationAction, requester)) {
+
+    switch (decision.route) {
+        case Route::download: decisionHandler(Policy::download, preferences); return;
+        case Route::load: decisionHandler(Policy::allow, preferences); return;
+        case Route::engineLinkedFile:
+            tellPage(PageNews::started, nullptr);
             decisionHandler(Policy::download, preferences);
             return;
-        }
-        // Fetched once only to learn the server's name for the file; the
-        // linked-file download fetches it again under that name.
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
-        context_.httpClient.download(
-            navigationAction.request, std::nullopt, [](double) {},
-            [weakSelf, navigationAction](const platform::DownloadResponse& response) {
-                if (auto self = weakSelf.lock()) self->downloads_->downloadLinkedFile(response, navigationAction);
-            });
-        decisionHandler(Policy::cancel, preferences);
-        return;
+        case Route::fetchLinkedFile:
+            tellPage(PageNews::started, nullptr);
+            fetchLinkedFile(navigationAction);
+            break;
+        case Route::handOffAppLink:
+        case Route::handOffStoreLink:
+        case Route::handOffOtherLink: handOffRoutedLink(webView, navigationAction, requester, decision.route); break;
     }
+    decisionHandler(Policy::cancel, preferences);
+}
 
-    for (const auto prefix : kAppLinkPrefixes) {
-        if (!text.starts_with(prefix)) continue;
-        const std::string fallback = "itms-apps://" + context_.settings.appStorePrimaryHost + kAppStoreAppPath;
-        handOffLink(navigationAction, requester, hand_off::LinkKind::routedByRule, [&context, link = *url, fallback] {
-            hand_off::openURL(context, link, {}, [&context, fallback](bool success) {
-                if (success) return;
-                if (const auto storeURL = platform::URL::fromString(fallback)) {
-                    hand_off::openURL(context, *storeURL, {}, nullptr);
-                }
-            });
+// Fetched once only to learn the server's name for the file; the linked-file
+// download fetches it again under that name.
+void ViewController::fetchLinkedFile(const platform::NavigationAction& navigationAction) {
+    context_.httpClient.download(
+        navigationAction.request, std::nullopt, [](double) {},
+        [weakSelf = weak_from_this(), navigationAction](const platform::DownloadResponse& response) {
+            if (auto self = weakSelf.lock()) self->downloads_->downloadLinkedFile(response, navigationAction);
         });
-        decisionHandler(Policy::cancel, preferences);
-        return;
-    }
+}
 
-    if (namesHost(text, context_.settings.appStorePrimaryHost) ||
-        namesHost(text, context_.settings.appStoreSecondaryHost)) {
-        if (!hand_off::canOpenURL(context, *url)) {
-            decisionHandler(Policy::allow, preferences);
+void ViewController::handOffRoutedLink(const std::shared_ptr<platform::WebView>& webView,
+                                       const platform::NavigationAction& navigationAction,
+                                       hand_off::Requester requester, navigation_route::Route route) {
+    using navigation_route::Route;
+    platform::Context& context = context_;
+    const platform::URL& link = *navigationAction.request.url;
+    switch (route) {
+        case Route::handOffAppLink: {
+            const std::string fallback = "itms-apps://" + context_.settings.appStorePrimaryHost + kAppStoreAppPath;
+            handOffLink(navigationAction, requester, hand_off::LinkKind::routedByRule, [&context, link, fallback] {
+                hand_off::openURL(context, link, {}, [&context, fallback](bool success) {
+                    if (success) return;
+                    if (const auto storeURL = platform::URL::fromString(fallback)) {
+                        hand_off::openURL(context, *storeURL, {}, nullptr);
+                    }
+                });
+            });
             return;
         }
-        handOffLink(navigationAction, requester, hand_off::LinkKind::routedByRule,
-                    [&context, link = *url] { hand_off::openURL(context, link, {}, nullptr); });
-        decisionHandler(Policy::cancel, preferences);
-        return;
+        case Route::handOffStoreLink:
+            handOffLink(navigationAction, requester, hand_off::LinkKind::routedByRule,
+                        [&context, link] { hand_off::openURL(context, link, {}, nullptr); });
+            return;
+        case Route::handOffOtherLink:
+            // A pop-up that navigates to another app's link closes itself; the
+            // main view doing the same leaves an open pop-up alone.
+            handOffLink(
+                navigationAction, requester, hand_off::LinkKind::other,
+                [weakSelf = weak_from_this(), asking = std::weak_ptr<platform::WebView>(webView), &context, link] {
+                    const auto self = weakSelf.lock();
+                    if (const auto view = asking.lock(); self && view) self->popupSlot_.release(view);
+                    hand_off::openURL(context, link, {}, nullptr);
+                });
+            return;
+        default: return;  // the other routes hand nothing off
     }
-
-    if (url->scheme() == "http" || url->scheme() == "https") {
-        decisionHandler(Policy::allow, preferences);
-        return;
-    }
-
-    if (!hand_off::canOpenURL(context, *url)) {
-        decisionHandler(Policy::allow, preferences);
-        return;
-    }
-    // A pop-up that navigates to another app's link closes itself; the main
-    // view doing the same leaves an open pop-up alone.
-    handOffLink(
-        navigationAction, requester, hand_off::LinkKind::other,
-        [weakSelf = weak_from_this(), asking = std::weak_ptr<platform::WebView>(webView), &context, link = *url] {
-            const auto self = weakSelf.lock();
-            if (const auto view = asking.lock(); self && view) self->popupSlot_.release(view);
-            hand_off::openURL(context, link, {}, nullptr);
-        });
-    decisionHandler(Policy::cancel, preferences);
 }
 
 // The service's pages hand links off at once; any other frame only as the
@@ -184,12 +156,14 @@ void ViewController::navigationActionDidBecomeDownload(const std::shared_ptr<pla
                                                        const std::shared_ptr<platform::Download>& download) {
     if (!download) return;
     const auto requester = hand_off::requesterOf(navigationAction.requester, BASE_URL_, context_.settings.cookieDomain);
-    if (engineSendsLinkedFile(navigationAction, requester)) downloads_->addLinkedEngineDownload(download);
-    download->setDelegate(weak_from_this());
+    if (navigation_route::engineSendsLinkedFile(navigationAction, requester)) {
+        downloads_->addLinkedEngineDownload(download);
+    }
+    download->setDelegate(downloads_);
 }
 
 void ViewController::navigationResponseDidBecomeDownload(const std::shared_ptr<platform::WebView>& /*webView*/,
                                                          const platform::NavigationResponse& /*navigationResponse*/,
                                                          const std::shared_ptr<platform::Download>& download) {
-    if (download) download->setDelegate(weak_from_this());
+    if (download) download->setDelegate(downloads_);
 }

@@ -416,13 +416,14 @@ TEST(NavigationPolicy, ResponseShownOrDownloadedIsDecidedOnceThenLogged) {
     }
 }
 
-TEST(NavigationPolicy, EveryEngineDownloadReportsToTheController) {
+TEST(NavigationPolicy, EveryEngineDownloadReportsToTheScreensDownloads) {
     WithPopup app;
     auto fromAction = std::make_shared<sim::SimDownload>();
     auto fromResponse = std::make_shared<sim::SimDownload>();
     app.web->navigationActionDidBecomeDownload(actionFor("https://m.site.test/f", true), fromAction);
     app.web->navigationResponseDidBecomeDownload(platform::NavigationResponse{}, fromResponse);
-    const std::shared_ptr<platform::DownloadDelegate> asDelegate = app.controller;
+    const std::shared_ptr<platform::DownloadDelegate> asDelegate = app.controller->downloadDelegate();
+    ASSERT_NE(asDelegate, nullptr);
     EXPECT_EQ(fromAction->delegate(), asDelegate);
     EXPECT_EQ(fromResponse->delegate(), asDelegate);
     EXPECT_EQ(fromAction->setDelegateCount(), 1);

@@ -10,18 +10,15 @@
 #include <mutex>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "linux/agent/push_topic_store.h"
 #include "linux/agent/reconnect_triggers.h"
 #include "linux/base/callback_guard.h"
 #include "linux/base/device_token.h"
 #include "linux/base/gobject_ptr.h"
-#include "policy/push_topic.h"
 
 namespace linuxrt {
 namespace {
 
-constexpr const char* kTopicsFile = "push-topics.json";
 constexpr const char* kDeviceTopicPrefix = "devices/";
 constexpr int kKeepAliveSeconds = 60;
 constexpr int kQos = 1;
@@ -40,30 +37,6 @@ platform::Error pushError(int code, std::string description) {
 unsigned retryDelay(int failures) {
     const unsigned step = static_cast<unsigned>(failures) + 1;
     return std::min(kRetryDelayMax, kRetryDelay * step * step);
-}
-
-std::string pathIn(const std::string& dir, const char* name) {
-    GCharPtr path(g_build_filename(dir.c_str(), name, nullptr));
-    return path.get();
-}
-
-std::optional<std::string> readFile(const std::string& path) {
-    gchar* contents = nullptr;
-    gsize length = 0;
-    if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) return std::nullopt;
-    GCharPtr owned(contents);
-    return std::string(contents, length);
-}
-
-bool writePrivateFile(const std::string& path, const std::string& contents, platform::Log& log) {
-    GErrorOut error;
-    if (!g_file_set_contents_full(path.c_str(), contents.data(), static_cast<gssize>(contents.size()),
-                                  G_FILE_SET_CONTENTS_CONSISTENT, 0600, error.out())) {
-        GCharPtr name(g_path_get_basename(path.c_str()));
-        log.write(std::string("push: cannot keep ") + name.get() + ": " + error.message());
-        return false;
-    }
-    return true;
 }
 
 // libmosquitto 2.0's own text for a keepalive timeout is "Unknown error.".
@@ -118,7 +91,9 @@ struct MosquittoPushClient::State : std::enable_shared_from_this<State> {
           log(log),
           brokerURL(std::move(brokerURL)),
           stateDir(std::move(stateDir)),
-          onMessage(std::move(onMessage)) {}
+          onMessage(std::move(onMessage)),
+          token(loadOrMakeDeviceToken(this->stateDir, log)),
+          kept(this->stateDir, log) {}
 
     platform::MainQueue& mainQueue;
     platform::Log& log;
@@ -126,10 +101,10 @@ struct MosquittoPushClient::State : std::enable_shared_from_this<State> {
     const std::string stateDir;
     const MessageHandler onMessage;
 
-    std::string token;
-    std::vector<std::string> topics;  // as the page sent them, in order, once each
-    // Kept topics the rules now refuse: taken off the broker's session too.
-    std::vector<std::string> refusedKept;
+    // Read in this order: a line about a damaged token comes before one
+    // about the topic list.
+    const std::string token;
+    PushTopicStore kept;
     // The brokers, and the one this connection is to.
     std::vector<BrokerAddress> brokers;
     size_t current = 0;
@@ -147,9 +122,6 @@ struct MosquittoPushClient::State : std::enable_shared_from_this<State> {
     bool connected = false;
     int failures = 0;
 
-    void loadToken();
-    void loadTopics();
-    void keepTopics();
     void subscribeOnWire(const std::string& topic, std::function<void(const std::optional<platform::Error>&)> done);
     void failPending(const std::string& reason);
 
@@ -255,42 +227,6 @@ struct MosquittoPushClient::Connection {
 
 bool MosquittoPushClient::State::isCurrent(unsigned generation) const {
     return connection && connection->generation == generation;
-}
-
-void MosquittoPushClient::State::loadToken() { token = loadOrMakeDeviceToken(stateDir, log); }
-
-void MosquittoPushClient::State::loadTopics() {
-    const auto kept = readFile(pathIn(stateDir, kTopicsFile));
-    if (!kept) return;
-    const auto json = nlohmann::json::parse(*kept, nullptr, /*allow_exceptions=*/false);
-    if (!json.is_array()) {
-        log.write("push: the kept topic list is damaged; it is ignored");
-        return;
-    }
-    size_t dropped = 0;
-    for (const auto& topic : json) {
-        if (!topic.is_string()) continue;
-        const auto text = topic.get<std::string>();
-        // An older run kept what a page may no longer ask for (a wildcard
-        // above all): it is not subscribed again, and not kept.
-        if (push_topic::refusal(text)) {
-            ++dropped;
-            refusedKept.push_back(text);
-            continue;
-        }
-        if (mosquitto_sub_topic_check(text.c_str()) == MOSQ_ERR_SUCCESS &&
-            std::find(topics.begin(), topics.end(), text) == topics.end()) {
-            topics.push_back(text);
-        }
-    }
-    if (dropped > 0) {
-        log.write("push: " + std::to_string(dropped) + " kept topic(s) no longer accepted; not subscribed");
-        keepTopics();
-    }
-}
-
-void MosquittoPushClient::State::keepTopics() {
-    writePrivateFile(pathIn(stateDir, kTopicsFile), nlohmann::json(topics).dump() + "\n", log);
 }
 
 void MosquittoPushClient::State::subscribeOnWire(const std::string& topic,
@@ -452,9 +388,9 @@ void MosquittoPushClient::State::onConnect(int rc) {
     connectedSince = g_get_monotonic_time();
     log.write("push: connected to " + address->display());
     // The session may still hold a topic an older run subscribed to.
-    for (const auto& topic : refusedKept) mosquitto_unsubscribe(connection->mosq, nullptr, topic.c_str());
+    for (const auto& topic : kept.refused()) mosquitto_unsubscribe(connection->mosq, nullptr, topic.c_str());
     subscribeOnWire(kDeviceTopicPrefix + token, nullptr);
-    for (const auto& topic : topics) subscribeOnWire(topic, nullptr);
+    for (const auto& topic : kept.topics()) subscribeOnWire(topic, nullptr);
 }
 
 void MosquittoPushClient::State::onDisconnect(int rc) {
@@ -544,8 +480,6 @@ void MosquittoPushClient::State::onSubscribe(int mid, std::vector<int> grantedQo
 MosquittoPushClient::MosquittoPushClient(platform::MainQueue& mainQueue, platform::Log& log, std::string brokerURL,
                                          std::string stateDir, MessageHandler onMessage)
     : state_(std::make_shared<State>(mainQueue, log, std::move(brokerURL), std::move(stateDir), std::move(onMessage))) {
-    state_->loadToken();
-    state_->loadTopics();
 }
 
 MosquittoPushClient::~MosquittoPushClient() {
@@ -591,10 +525,7 @@ void MosquittoPushClient::subscribeToTopic(const std::string& topic,
     }
     // Kept before anything else, so that it is subscribed on the next
     // connection even when this one is down.
-    if (std::find(state.topics.begin(), state.topics.end(), topic) == state.topics.end()) {
-        state.topics.push_back(topic);
-        state.keepTopics();
-    }
+    state.kept.add(topic);
     state.subscribeOnWire(topic, std::move(completion));
 }
 

@@ -7,64 +7,39 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <mutex>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "linux/agent/broker_failover.h"
+#include "linux/agent/push_topic_store.h"
 #include "linux/agent/reconnect_triggers.h"
 #include "linux/base/callback_guard.h"
 #include "linux/base/device_token.h"
 #include "linux/base/gobject_ptr.h"
-#include "policy/push_topic.h"
 
 namespace linuxrt {
 namespace {
 
-constexpr const char* kTopicsFile = "push-topics.json";
 constexpr const char* kDeviceTopicPrefix = "devices/";
 constexpr int kKeepAliveSeconds = 60;
 constexpr int kQos = 1;
-// libmosquitto's own back-off between reconnection attempts: 1 s, growing
-// with the square of the attempts, at most 30 s.
-constexpr unsigned kRetryDelay = 1;
-constexpr unsigned kRetryDelayMax = 30;
-// How long a connection must last to count as a success among several brokers.
-constexpr gint64 kHeldConnection = 30 * G_USEC_PER_SEC;
+// libmosquitto's own reconnections (after a connection it made drops) start
+// and end where the runtime's back-off does, but grow with the square of the
+// attempts: doubling is not among its choices. The first wait, the one the
+// log tells of, is the same.
+constexpr unsigned kRetryDelay = static_cast<unsigned>(BrokerFailover::kFirstDelay);
+constexpr unsigned kRetryDelayMax = static_cast<unsigned>(BrokerFailover::kLongestDelay);
 
 platform::Error pushError(int code, std::string description) {
     return platform::Error{"push", code, std::move(description)};
 }
 
-// The delay libmosquitto waits before its next attempt after `failures` failed ones.
-unsigned retryDelay(int failures) {
-    const unsigned step = static_cast<unsigned>(failures) + 1;
-    return std::min(kRetryDelayMax, kRetryDelay * step * step);
-}
+// For "retrying in N s": the back-off's waits are whole seconds.
+std::string wholeSeconds(double delay) { return std::to_string(std::lround(delay)); }
 
-std::string pathIn(const std::string& dir, const char* name) {
-    GCharPtr path(g_build_filename(dir.c_str(), name, nullptr));
-    return path.get();
-}
-
-std::optional<std::string> readFile(const std::string& path) {
-    gchar* contents = nullptr;
-    gsize length = 0;
-    if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) return std::nullopt;
-    GCharPtr owned(contents);
-    return std::string(contents, length);
-}
-
-bool writePrivateFile(const std::string& path, const std::string& contents, platform::Log& log) {
-    GErrorOut error;
-    if (!g_file_set_contents_full(path.c_str(), contents.data(), static_cast<gssize>(contents.size()),
-                                  G_FILE_SET_CONTENTS_CONSISTENT, 0600, error.out())) {
-        GCharPtr name(g_path_get_basename(path.c_str()));
-        log.write(std::string("push: cannot keep ") + name.get() + ": " + error.message());
-        return false;
-    }
-    return true;
-}
+// Uniform in [low, high), from GLib's generator.
+double drawUniform(double low, double high) { return g_random_double_range(low, high); }
 
 // libmosquitto 2.0's own text for a keepalive timeout is "Unknown error.".
 std::string describe(int rc) {
@@ -118,7 +93,9 @@ struct MosquittoPushClient::State : std::enable_shared_from_this<State> {
           log(log),
           brokerURL(std::move(brokerURL)),
           stateDir(std::move(stateDir)),
-          onMessage(std::move(onMessage)) {}
+          onMessage(std::move(onMessage)),
+          token(loadOrMakeDeviceToken(this->stateDir, log)),
+          kept(this->stateDir, log) {}
 
     platform::MainQueue& mainQueue;
     platform::Log& log;
@@ -126,30 +103,22 @@ struct MosquittoPushClient::State : std::enable_shared_from_this<State> {
     const std::string stateDir;
     const MessageHandler onMessage;
 
-    std::string token;
-    std::vector<std::string> topics;  // as the page sent them, in order, once each
-    // Kept topics the rules now refuse: taken off the broker's session too.
-    std::vector<std::string> refusedKept;
-    // The brokers, and the one this connection is to.
+    // Read in this order: a line about a damaged token comes before one
+    // about the topic list.
+    const std::string token;
+    PushTopicStore kept;
+    // The brokers, which one is next and when (from start()), and the one
+    // this connection is to.
     std::vector<BrokerAddress> brokers;
-    size_t current = 0;
+    std::optional<BrokerFailover> failover;
     std::optional<BrokerAddress> address;
-    // Brokers tried in a row without a connection, and whole rounds of them.
-    size_t failedInRound = 0;
-    int failedRounds = 0;
-    // When the current connection came up (monotonic, microseconds).
-    gint64 connectedSince = 0;
     std::shared_ptr<Connection> connection;
     unsigned connections = 0;
     std::unique_ptr<ReconnectTriggers> triggers;
     std::map<int, std::function<void(const std::optional<platform::Error>&)>> pendingSubscriptions;
     bool started = false;
     bool connected = false;
-    int failures = 0;
 
-    void loadToken();
-    void loadTopics();
-    void keepTopics();
     void subscribeOnWire(const std::string& topic, std::function<void(const std::optional<platform::Error>&)> done);
     void failPending(const std::string& reason);
 
@@ -159,9 +128,8 @@ struct MosquittoPushClient::State : std::enable_shared_from_this<State> {
     void restartNetworkThread();
     void onConnect(int rc);
     void onDisconnect(int rc);
-    // With several brokers: leaves this one for the next, at once until each
-    // has failed once, then after a back-off with jitter.
-    void failOver(const std::string& why);
+    // With several brokers: leaves this one for `next`'s, after its delay.
+    void failOver(const std::string& why, const BrokerFailover::Next& next);
     // Woken from sleep: a connection that looks up may be dead, so a new one
     // is made; the network back: one that is down is tried now, not after
     // its back-off.
@@ -257,42 +225,6 @@ bool MosquittoPushClient::State::isCurrent(unsigned generation) const {
     return connection && connection->generation == generation;
 }
 
-void MosquittoPushClient::State::loadToken() { token = loadOrMakeDeviceToken(stateDir, log); }
-
-void MosquittoPushClient::State::loadTopics() {
-    const auto kept = readFile(pathIn(stateDir, kTopicsFile));
-    if (!kept) return;
-    const auto json = nlohmann::json::parse(*kept, nullptr, /*allow_exceptions=*/false);
-    if (!json.is_array()) {
-        log.write("push: the kept topic list is damaged; it is ignored");
-        return;
-    }
-    size_t dropped = 0;
-    for (const auto& topic : json) {
-        if (!topic.is_string()) continue;
-        const auto text = topic.get<std::string>();
-        // An older run kept what a page may no longer ask for (a wildcard
-        // above all): it is not subscribed again, and not kept.
-        if (push_topic::refusal(text)) {
-            ++dropped;
-            refusedKept.push_back(text);
-            continue;
-        }
-        if (mosquitto_sub_topic_check(text.c_str()) == MOSQ_ERR_SUCCESS &&
-            std::find(topics.begin(), topics.end(), text) == topics.end()) {
-            topics.push_back(text);
-        }
-    }
-    if (dropped > 0) {
-        log.write("push: " + std::to_string(dropped) + " kept topic(s) no longer accepted; not subscribed");
-        keepTopics();
-    }
-}
-
-void MosquittoPushClient::State::keepTopics() {
-    writePrivateFile(pathIn(stateDir, kTopicsFile), nlohmann::json(topics).dump() + "\n", log);
-}
-
 void MosquittoPushClient::State::subscribeOnWire(const std::string& topic,
                                                  std::function<void(const std::optional<platform::Error>&)> done) {
     int mid = 0;
@@ -317,7 +249,7 @@ void MosquittoPushClient::State::failPending(const std::string& reason) {
 
 void MosquittoPushClient::State::connect() {
     initLibraryOnce();
-    address = brokers[current];
+    address = brokers[failover->current()];
     auto conn = std::make_shared<Connection>(weak_from_this());
     conn->generation = ++connections;
     // A persistent session: the broker keeps the subscriptions and queues
@@ -390,22 +322,22 @@ void MosquittoPushClient::State::connectAttempted(int rc, const std::string& fai
         return;
     }
     if (rc != MOSQ_ERR_SUCCESS && brokers.size() > 1) {
-        failOver(std::string("cannot connect to ") + address->display() + " (" + failure + ")");
+        const auto next = failover->attemptFailed();
+        failOver(std::string("cannot connect to ") + address->display() + " (" + failure + ")", next);
         return;
     }
     if (rc != MOSQ_ERR_SUCCESS) {
         // libmosquitto's thread would only wait, waking every 10 ms, for a
         // connection no attempt is making: the next attempt is ours, after
-        // the same back-off. Said once, not at every attempt.
-        const unsigned delay = retryDelay(failures);
-        if (failures == 0) {
+        // the back-off. Said once, not at every attempt.
+        const auto next = failover->attemptFailed();
+        if (next.first) {
             log.write(std::string("push: cannot connect to ") + address->display() + " (" + failure +
-                      "), retrying in " + std::to_string(delay) + " s");
+                      "), retrying in " + wholeSeconds(next.delay) + " s");
         }
-        ++failures;
         connection.reset();
         std::weak_ptr<State> weak = weak_from_this();
-        mainQueue.asyncAfter(delay, [weak, generation = connections] {
+        mainQueue.asyncAfter(next.delay, [weak, generation = connections] {
             if (auto state = weak.lock(); state && !state->connection && state->connections == generation) {
                 state->connect();
             }
@@ -434,27 +366,27 @@ void MosquittoPushClient::State::restartNetworkThread() {
 void MosquittoPushClient::State::onConnect(int rc) {
     if (rc != 0 && brokers.size() > 1) {
         connected = false;
-        failOver(std::string("refused by ") + address->display() + " (" + mosquitto_connack_string(rc) + ")");
+        const auto next = failover->attemptFailed();
+        failOver(std::string("refused by ") + address->display() + " (" + mosquitto_connack_string(rc) + ")", next);
         return;
     }
     if (rc != 0) {
         // Refused by the broker: libmosquitto tries again by itself.
-        if (connected || failures == 0) {
+        const auto next = failover->attemptFailed();
+        if (connected || next.first) {
             log.write(std::string("push: refused by ") + address->display() + " (" + mosquitto_connack_string(rc) +
-                      "), retrying in " + std::to_string(retryDelay(failures)) + " s");
+                      "), retrying in " + wholeSeconds(next.delay) + " s");
         }
         connected = false;
-        ++failures;
         return;
     }
     connected = true;
-    failures = 0;
-    connectedSince = g_get_monotonic_time();
+    failover->connected(BrokerFailover::Clock::now());
     log.write("push: connected to " + address->display());
     // The session may still hold a topic an older run subscribed to.
-    for (const auto& topic : refusedKept) mosquitto_unsubscribe(connection->mosq, nullptr, topic.c_str());
+    for (const auto& topic : kept.refused()) mosquitto_unsubscribe(connection->mosq, nullptr, topic.c_str());
     subscribeOnWire(kDeviceTopicPrefix + token, nullptr);
-    for (const auto& topic : topics) subscribeOnWire(topic, nullptr);
+    for (const auto& topic : kept.topics()) subscribeOnWire(topic, nullptr);
 }
 
 void MosquittoPushClient::State::onDisconnect(int rc) {
@@ -462,26 +394,20 @@ void MosquittoPushClient::State::onDisconnect(int rc) {
     connected = false;
     if (rc == MOSQ_ERR_SUCCESS) return;  // asked for, on the way out
     failPending("the connection to the push broker was lost");
+    const auto next = wasConnected ? failover->connectionLost(BrokerFailover::Clock::now()) : failover->attemptFailed();
     if (brokers.size() > 1) {
-        // Only a connection that held counts as a success: brokers that take
-        // a device and drop it at once must not be gone round without a pause.
-        if (wasConnected && g_get_monotonic_time() - connectedSince >= kHeldConnection) {
-            failedInRound = 0;
-            failedRounds = 0;
-        }
         failOver(std::string(wasConnected ? "disconnected from " : "cannot connect to ") + address->display() + " (" +
-                 describe(rc) + ")");
+                     describe(rc) + ")",
+                 next);
         return;
     }
-    const unsigned delay = retryDelay(failures);
     if (wasConnected) {
-        log.write(std::string("push: disconnected (") + describe(rc) + "), retrying in " + std::to_string(delay) +
+        log.write(std::string("push: disconnected (") + describe(rc) + "), retrying in " + wholeSeconds(next.delay) +
                   " s");
     }
-    ++failures;
     if (endsNetworkThread(rc)) {
         std::weak_ptr<State> weak = weak_from_this();
-        mainQueue.asyncAfter(delay, [weak] {
+        mainQueue.asyncAfter(next.delay, [weak] {
             if (auto state = weak.lock()) state->restartNetworkThread();
         });
     }
@@ -491,36 +417,26 @@ void MosquittoPushClient::State::reconnectNow(ReconnectTriggers::Reason reason) 
     const bool wokeUp = reason == ReconnectTriggers::Reason::wokeUp;
     // The network coming back matters only to a client waiting out a failure:
     // the monitor also reports changes that leave a connection as it was.
-    const bool waiting = !connected && (failures > 0 || failedInRound > 0 || failedRounds > 0);
+    const bool waiting = !connected && failover->waiting();
     if (!wokeUp && !waiting) return;
     log.write(wokeUp ? "push: the machine woke up; connecting again" : "push: the network is back; connecting again");
     connection.reset();
     if (connected) failPending("the connection to the push broker was lost");
     connected = false;
-    failures = 0;
-    failedInRound = 0;
-    failedRounds = 0;
+    failover->startOver();
     connect();
 }
 
-void MosquittoPushClient::State::failOver(const std::string& why) {
+void MosquittoPushClient::State::failOver(const std::string& why, const BrokerFailover::Next& next) {
     // Stops this connection's thread: libmosquitto would only try the same broker again.
     connection.reset();
     connected = false;
-    current = (current + 1) % brokers.size();
-    double delay = 0;
-    if (++failedInRound >= brokers.size()) {
-        // Every broker failed once: a pause, different on each device, so that
-        // a cluster coming back is not met by all its devices at once.
-        failedInRound = 0;
-        delay = retryDelay(failedRounds++) * g_random_double_range(0.5, 1.5);
-    }
     char seconds[16];
-    g_ascii_formatd(seconds, sizeof seconds, "%.1f", delay);
-    log.write("push: " + why + "; trying " + brokers[current].display() +
-              (delay > 0 ? std::string(" in ") + seconds + " s" : std::string()));
+    g_ascii_formatd(seconds, sizeof seconds, "%.1f", next.delay);
+    log.write("push: " + why + "; trying " + brokers[next.broker].display() +
+              (next.delay > 0 ? std::string(" in ") + seconds + " s" : std::string()));
     std::weak_ptr<State> weak = weak_from_this();
-    mainQueue.asyncAfter(delay, [weak] {
+    mainQueue.asyncAfter(next.delay, [weak] {
         if (auto state = weak.lock(); state && !state->connection) state->connect();
     });
 }
@@ -544,8 +460,6 @@ void MosquittoPushClient::State::onSubscribe(int mid, std::vector<int> grantedQo
 MosquittoPushClient::MosquittoPushClient(platform::MainQueue& mainQueue, platform::Log& log, std::string brokerURL,
                                          std::string stateDir, MessageHandler onMessage)
     : state_(std::make_shared<State>(mainQueue, log, std::move(brokerURL), std::move(stateDir), std::move(onMessage))) {
-    state_->loadToken();
-    state_->loadTopics();
 }
 
 MosquittoPushClient::~MosquittoPushClient() {
@@ -566,8 +480,7 @@ void MosquittoPushClient::start() {
         return;
     }
     for (const auto& error : errors) state.log.write("push: " + error.describe() + " is not usable; skipped");
-    // Devices spread over a cluster's members.
-    if (state.brokers.size() > 1) state.current = g_random_int_range(0, static_cast<gint32>(state.brokers.size()));
+    state.failover.emplace(state.brokers.size(), drawUniform);
     std::weak_ptr<State> weak = state_;
     state.triggers = std::make_unique<ReconnectTriggers>([weak](ReconnectTriggers::Reason reason) {
         if (auto state = weak.lock(); state && state->started) state->reconnectNow(reason);
@@ -591,10 +504,7 @@ void MosquittoPushClient::subscribeToTopic(const std::string& topic,
     }
     // Kept before anything else, so that it is subscribed on the next
     // connection even when this one is down.
-    if (std::find(state.topics.begin(), state.topics.end(), topic) == state.topics.end()) {
-        state.topics.push_back(topic);
-        state.keepTopics();
-    }
+    state.kept.add(topic);
     state.subscribeOnWire(topic, std::move(completion));
 }
 

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -16,9 +15,11 @@
 #include "linux/base/free_space.h"
 #include "linux/base/glib_timer.h"
 #include "linux/base/pending_file.h"
+#include "linux/http/download_errors.h"
 #include "linux/http/http_request_rules.h"
 #include "linux/http/libsoup_proxy_sign_in.h"
 #include "linux/http/soup_handles.h"
+#include "linux/http/store_job.h"
 
 namespace linuxrt {
 namespace {
@@ -40,29 +41,6 @@ constexpr int kMaxConnectionsPerHost = 16;
 
 constexpr const char* kDomain = "download";
 
-platform::Error systemError(const std::string& what, int err) {
-    return platform::Error{"posix", err, what + ": " + std::strerror(err)};
-}
-
-// What the member's line says for what GIO, libsoup or glib-networking
-// reported: the cause in a few words, then the library's own text.
-platform::Error networkError(const GError* error, SoupMessage* message) {
-    std::string cause;
-    if (error->domain == G_TLS_ERROR || (message && soup_message_get_tls_peer_certificate_errors(message) != 0)) {
-        cause = "the server's TLS certificate is not one this system trusts: ";
-    } else if (error->domain == G_IO_ERROR) {
-        switch (error->code) {
-            case G_IO_ERROR_PROXY_FAILED:
-            case G_IO_ERROR_PROXY_NOT_ALLOWED: cause = "the desktop's proxy did not pass the request on: "; break;
-            case G_IO_ERROR_PROXY_AUTH_FAILED:
-            case G_IO_ERROR_PROXY_NEED_AUTH: cause = "the desktop's proxy asks for a sign-in it was not given: "; break;
-            default: break;
-        }
-    }
-    return platform::Error{g_quark_to_string(error->domain), error->code,
-                           cause + http_rules::withoutUserInfo(error->message)};
-}
-
 // The server's name for the file as Content-Disposition gives it
 // (`filename*` first, as libsoup reads it).
 std::optional<std::string> dispositionFilename(SoupMessageHeaders* headers) {
@@ -82,25 +60,6 @@ http_rules::Origin originOf(GUri* uri) {
 }
 
 bool isHttp(GUri* uri) { return http_rules::isHttpScheme(g_uri_get_scheme(uri)); }
-
-// A finished body on its way to its destination's name.
-struct StoreJob {
-    PendingFile file;
-    std::string destinationPath;
-    mode_t mode = 0600;
-    bool replaceExisting = true;
-    // Set by store().
-    std::optional<platform::Error> error;
-};
-
-// Whole and on disk before it takes the destination's name, and only then
-// given the destination's mode (until now it was 0600). Touches nothing but
-// the job: it runs on a worker thread.
-void store(StoreJob& job) {
-    if (!job.file.commit(job.destinationPath, job.mode, job.replaceExisting)) {
-        job.error = systemError("cannot store " + job.destinationPath, errno);
-    }
-}
 
 }  // namespace
 

@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,8 +15,11 @@
 #include "linux/base/free_space.h"
 #include "linux/base/glib_timer.h"
 #include "linux/base/pending_file.h"
+#include "linux/http/download_errors.h"
+#include "linux/http/http_request_rules.h"
 #include "linux/http/libsoup_proxy_sign_in.h"
 #include "linux/http/soup_handles.h"
+#include "linux/http/store_job.h"
 
 namespace linuxrt {
 namespace {
@@ -40,152 +41,25 @@ constexpr int kMaxConnectionsPerHost = 16;
 
 constexpr const char* kDomain = "download";
 
-platform::Error systemError(const std::string& what, int err) {
-    return platform::Error{"posix", err, what + ": " + std::strerror(err)};
-}
-
-// A proxy's address may carry its user and password ("http://user:pw@host"),
-// and GIO's messages may quote it: the description never does.
-std::string withoutUserInfo(std::string text) {
-    for (size_t scheme = text.find("://"); scheme != std::string::npos; scheme = text.find("://", scheme + 3)) {
-        const size_t from = scheme + 3;
-        const size_t end = text.find_first_of("/ \t", from);
-        const size_t at = text.rfind('@', end == std::string::npos ? std::string::npos : end - 1);
-        if (at != std::string::npos && at >= from && (end == std::string::npos || at < end)) {
-            text.erase(from, at + 1 - from);
-        }
-    }
-    return text;
-}
-
-// What the member's line says for what GIO, libsoup or glib-networking
-// reported: the cause in a few words, then the library's own text.
-platform::Error networkError(const GError* error, SoupMessage* message) {
-    std::string cause;
-    if (error->domain == G_TLS_ERROR || (message && soup_message_get_tls_peer_certificate_errors(message) != 0)) {
-        cause = "the server's TLS certificate is not one this system trusts: ";
-    } else if (error->domain == G_IO_ERROR) {
-        switch (error->code) {
-            case G_IO_ERROR_PROXY_FAILED:
-            case G_IO_ERROR_PROXY_NOT_ALLOWED: cause = "the desktop's proxy did not pass the request on: "; break;
-            case G_IO_ERROR_PROXY_AUTH_FAILED:
-            case G_IO_ERROR_PROXY_NEED_AUTH: cause = "the desktop's proxy asks for a sign-in it was not given: "; break;
-            default: break;
-        }
-    }
-    return platform::Error{g_quark_to_string(error->domain), error->code, cause + withoutUserInfo(error->message)};
-}
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && g_ascii_strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
-// One file name, never a path: whatever precedes the last separator goes, and
-// names that would mean a folder are refused.
-std::optional<std::string> fileNameOnly(std::string_view name) {
-    const auto slash = name.find_last_of("/\\");
-    if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
-    if (name.empty() || name == "." || name == "..") return std::nullopt;
-    return std::string(name);
-}
-
-// The server's name for the file (Content-Disposition, `filename*` first, as
-// libsoup reads it), else the last path component of the URL that answered.
-std::optional<std::string> suggestedFilename(SoupMessageHeaders* headers, const std::optional<platform::URL>& url) {
+// The server's name for the file as Content-Disposition gives it
+// (`filename*` first, as libsoup reads it).
+std::optional<std::string> dispositionFilename(SoupMessageHeaders* headers) {
     char* disposition = nullptr;
     GHashTable* params = nullptr;
-    if (soup_message_headers_get_content_disposition(headers, &disposition, &params)) {
-        GCharPtr ownedDisposition(disposition);
-        GUniquePtr<GHashTable> ownedParams(params);
-        const auto* filename = params ? static_cast<const char*>(g_hash_table_lookup(params, "filename")) : nullptr;
-        if (filename) {
-            if (auto found = fileNameOnly(filename)) return found;
-        }
-    }
-    if (url) return fileNameOnly(url->lastPathComponent());
-    return std::nullopt;
+    if (!soup_message_headers_get_content_disposition(headers, &disposition, &params)) return std::nullopt;
+    GCharPtr ownedDisposition(disposition);
+    GUniquePtr<GHashTable> ownedParams(params);
+    const auto* filename = params ? static_cast<const char*>(g_hash_table_lookup(params, "filename")) : nullptr;
+    return filename ? std::optional<std::string>(filename) : std::nullopt;
 }
 
-std::string directoryOf(const std::string& path) {
-    GCharPtr dir(g_path_get_dirname(path.c_str()));
-    return dir.get();
+// `http:name` has a scheme and no host: compared as an empty one.
+http_rules::Origin originOf(GUri* uri) {
+    const char* host = g_uri_get_host(uri);
+    return {g_uri_get_scheme(uri), host ? host : "", g_uri_get_port(uri)};
 }
 
-// RFC 9110 token: what a method or a field name is made of.
-bool isToken(std::string_view text) {
-    if (text.empty()) return false;
-    for (const unsigned char c : text) {
-        if (g_ascii_isalnum(c)) continue;
-        if (std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) == std::string_view::npos) return false;
-    }
-    return true;
-}
-
-bool isFieldValue(std::string_view text) {
-    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
-}
-
-// What makes a request one HTTP cannot carry, or nothing. Never quotes a
-// value: it may be a credential.
-std::optional<std::string> unsendable(const platform::URLRequest& request) {
-    if (!isToken(request.httpMethod)) return std::string("the request's method is not an HTTP method");
-    for (const auto& [name, value] : request.headerFields) {
-        if (!isToken(name)) return std::string("a request header field has a name HTTP cannot carry");
-        if (!isFieldValue(value)) return "the request header field " + name + " has a value HTTP cannot carry";
-    }
-    return std::nullopt;
-}
-
-// Fields about the connection and the transfer rather than the request:
-// libsoup writes them from what it sends (and, with no content decoder, a
-// body is stored as the server sent it: no encoding is asked for).
-bool isTransportField(std::string_view name) {
-    for (const std::string_view field : {"Host", "Content-Length", "Transfer-Encoding", "Connection", "Keep-Alive",
-                                         "Proxy-Connection", "Upgrade", "TE", "Expect", "Accept-Encoding"}) {
-        if (equalsIgnoringCase(name, field)) return true;
-    }
-    return false;
-}
-
-// Credentials that stay with the origin they were given for.
-bool isCredentialField(std::string_view name) {
-    return equalsIgnoringCase(name, "Cookie") || equalsIgnoringCase(name, "Authorization");
-}
-
-bool sameOrigin(GUri* a, GUri* b) {
-    return g_ascii_strcasecmp(g_uri_get_scheme(a), g_uri_get_scheme(b)) == 0 &&
-           g_ascii_strcasecmp(g_uri_get_host(a), g_uri_get_host(b)) == 0 && g_uri_get_port(a) == g_uri_get_port(b);
-}
-
-bool isHttp(GUri* uri) {
-    const char* scheme = g_uri_get_scheme(uri);
-    return g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0;
-}
-
-// A finished body on its way to its destination's name.
-struct StoreJob {
-    PendingFile file;
-    std::string destinationPath;
-    mode_t mode = 0600;
-    bool replaceExisting = true;
-    // Set by store().
-    std::optional<platform::Error> error;
-};
-
-// Whole and on disk before it takes the destination's name, and only then
-// given the destination's mode (until now it was 0600). Touches nothing but
-// the job: it runs on a worker thread.
-void store(StoreJob& job) {
-    if (!job.file.commit(job.destinationPath, job.mode, job.replaceExisting)) {
-        job.error = systemError("cannot store " + job.destinationPath, errno);
-    }
-}
+bool isHttp(GUri* uri) { return http_rules::isHttpScheme(g_uri_get_scheme(uri)); }
 
 }  // namespace
 
@@ -211,9 +85,7 @@ struct SoupHttpClient::Transfer {
 
     // The hop under way: where it goes, how, with which fields and body.
     GUniquePtr<GUri> uri;
-    std::string method;
-    std::vector<std::pair<std::string, std::string>> fields;
-    std::optional<std::vector<unsigned char>> body;
+    http_rules::Hop hop;
     int redirects = 0;
     GObjectPtr<SoupMessage> message;
     GObjectPtr<GInputStream> stream;
@@ -308,7 +180,7 @@ void SoupHttpClient::start(const platform::URLRequest& request,
         fail(request, platform::Error{kDomain, EINVAL, "a request without a URL"}, std::move(completion));
         return;
     }
-    if (const auto problem = unsendable(request)) {
+    if (const auto problem = http_rules::unsendable(request)) {
         fail(request, platform::Error{kDomain, EINVAL, *problem}, std::move(completion));
         return;
     }
@@ -328,9 +200,6 @@ void SoupHttpClient::start(const platform::URLRequest& request,
     if (progress) transfer->progress = std::make_shared<platform::DownloadProgressHandler>(std::move(progress));
     transfer->completion = std::move(completion);
     transfer->uri = std::move(uri);
-    transfer->method = request.httpMethod;
-    transfer->body = request.httpBody;
-    if (!transfer->body && request.httpMethod == "POST") transfer->body.emplace();
     Transfer* key = transfer.get();
     transfers_.emplace(key, transfer);
 
@@ -344,20 +213,8 @@ void SoupHttpClient::start(const platform::URLRequest& request,
     });
 }
 
-// The request's own fields as given, then one Cookie field: a request's own
-// cookies first, the session's after them.
 void SoupHttpClient::cookiesKnown(Transfer& transfer, std::optional<std::string> sessionCookies) {
-    std::string cookies;
-    for (const auto& [name, value] : transfer.request.headerFields) {
-        if (isTransportField(name)) continue;
-        if (equalsIgnoringCase(name, "Cookie")) {
-            if (!value.empty()) cookies += (cookies.empty() ? "" : "; ") + value;
-            continue;
-        }
-        transfer.fields.emplace_back(name, value);
-    }
-    if (sessionCookies && !sessionCookies->empty()) cookies += (cookies.empty() ? "" : "; ") + *sessionCookies;
-    if (!cookies.empty()) transfer.fields.emplace_back("Cookie", std::move(cookies));
+    transfer.hop = http_rules::firstHop(transfer.request, sessionCookies);
     transfer.running = true;
     send(transfer);
     reportActivity(true);
@@ -365,15 +222,17 @@ void SoupHttpClient::cookiesKnown(Transfer& transfer, std::optional<std::string>
 
 void SoupHttpClient::send(Transfer& transfer) {
     transfer.message =
-        GObjectPtr<SoupMessage>::adopt(soup_message_new_from_uri(transfer.method.c_str(), transfer.uri.get()));
+        GObjectPtr<SoupMessage>::adopt(soup_message_new_from_uri(transfer.hop.method.c_str(), transfer.uri.get()));
     SoupMessage* message = transfer.message.get();
     // Each hop is checked here before it is followed.
     soup_message_add_flags(message, SOUP_MESSAGE_NO_REDIRECT);
     keepURIAcrossProxySignIn(message);
     SoupMessageHeaders* headers = soup_message_get_request_headers(message);
-    for (const auto& [name, value] : transfer.fields) soup_message_headers_append(headers, name.c_str(), value.c_str());
-    if (transfer.body) {
-        GUniquePtr<GBytes> bytes(g_bytes_new(transfer.body->data(), transfer.body->size()));
+    for (const auto& [name, value] : transfer.hop.fields) {
+        soup_message_headers_append(headers, name.c_str(), value.c_str());
+    }
+    if (transfer.hop.body) {
+        GUniquePtr<GBytes> bytes(g_bytes_new(transfer.hop.body->data(), transfer.hop.body->size()));
         // No type given: the request's own Content-Type field stays as it is.
         soup_message_set_request_body_from_bytes(message, nullptr, bytes.get());
     }
@@ -438,20 +297,8 @@ bool SoupHttpClient::redirected(Transfer& transfer) {
         transfer.failure = platform::Error{kDomain, ELOOP, "more than 10 redirects"};
         return false;
     }
-    // As browsers do: a POST answered 301 or 302, and anything but GET or
-    // HEAD answered 303, goes on as a GET without its body.
-    const bool toGet =
-        ((status == SOUP_STATUS_MOVED_PERMANENTLY || status == SOUP_STATUS_FOUND) && transfer.method == "POST") ||
-        (status == SOUP_STATUS_SEE_OTHER && transfer.method != "GET" && transfer.method != "HEAD");
-    if (toGet) {
-        transfer.method = "GET";
-        transfer.body.reset();
-        std::erase_if(transfer.fields,
-                      [](const auto& field) { return equalsIgnoringCase(field.first, "Content-Type"); });
-    }
-    if (!sameOrigin(transfer.uri.get(), next.get())) {
-        std::erase_if(transfer.fields, [](const auto& field) { return isCredentialField(field.first); });
-    }
+    transfer.hop = http_rules::nextHop(std::move(transfer.hop), static_cast<int>(status),
+                                       http_rules::sameOrigin(originOf(transfer.uri.get()), originOf(next.get())));
     transfer.uri = std::move(next);
     // The redirect's own body is not read: dropping its stream lets its connection go.
     transfer.stream.reset();
@@ -473,21 +320,17 @@ bool SoupHttpClient::finalHeaders(Transfer& transfer) {
     const char* name = nullptr;
     const char* value = nullptr;
     while (soup_message_headers_iter_next(&iter, &name, &value)) {
-        response.headerFields.emplace_back(std::string(trim(name)), std::string(trim(value)));
+        response.headerFields.emplace_back(std::string(http_rules::trim(name)), std::string(http_rules::trim(value)));
     }
-    response.suggestedFilename = suggestedFilename(headers, response.url);
+    response.suggestedFilename = http_rules::suggestedFilename(dispositionFilename(headers), response.url);
     if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH) {
         transfer.total =
             static_cast<std::uint64_t>(std::max<goffset>(0, soup_message_headers_get_content_length(headers)));
     }
     transfer.response = response;
 
-    if (status < 200 || status > 299) {
-        std::string text = "HTTP " + std::to_string(status);
-        if (status == SOUP_STATUS_PROXY_AUTHENTICATION_REQUIRED) {
-            text += ": the desktop's proxy asks for a sign-in it was not given";
-        }
-        transfer.failure = platform::Error{"HTTP", static_cast<int>(status), text};
+    if (auto text = http_rules::statusFailure(static_cast<int>(status))) {
+        transfer.failure = platform::Error{"HTTP", static_cast<int>(status), std::move(*text)};
         return false;
     }
 
@@ -508,7 +351,7 @@ bool SoupHttpClient::finalHeaders(Transfer& transfer) {
         transfer.destinationPath = destination.url.path();
         transfer.replaceExisting = destination.removePreviousFile;
         transfer.keepFreeBytes = destination.keepFreeBytes;
-        const std::string folder = directoryOf(transfer.destinationPath);
+        const std::string folder = http_rules::directoryOf(transfer.destinationPath);
         if (destination.createIntermediateDirectories &&
             g_mkdir_with_parents(folder.c_str(), static_cast<int>(modes_.folderMode(folder))) != 0) {
             transfer.failure = systemError("cannot create the folder of " + transfer.destinationPath, errno);
@@ -523,7 +366,7 @@ bool SoupHttpClient::finalHeaders(Transfer& transfer) {
     }
 
     // Next to the destination, so that the final rename stays on one file system.
-    auto file = PendingFile::createTemporary(directoryOf(transfer.destinationPath) + "/.download-XXXXXX");
+    auto file = PendingFile::createTemporary(http_rules::directoryOf(transfer.destinationPath) + "/.download-XXXXXX");
     if (!file) {
         transfer.failure = systemError("cannot write next to " + transfer.destinationPath, errno);
         return false;

@@ -190,8 +190,12 @@ void onRedirect(SoupServer*, SoupServerMessage* msg, const char*, GHashTable* qu
     const char* to = queryValue(query, "to");
     const std::string_view target = to ? to : "";
     const bool local = !target.empty() && target.front() == '/' && (target.size() == 1 || target[1] != '/');
-    if (!local && target.rfind("file:", 0) != 0) {
-        plain(msg, SOUP_STATUS_BAD_REQUEST, "to must be a path on this server or a file: URL\n");
+    // An http: URL without a host names no server at all: a redirect that
+    // leads nowhere, never one to another site.
+    const bool hostless = target.rfind("http:", 0) == 0 && target.substr(5, 2) != "//";
+    if (!local && !hostless && target.rfind("file:", 0) != 0) {
+        plain(msg, SOUP_STATUS_BAD_REQUEST,
+              "to must be a path on this server, a file: URL or an http: URL without a host\n");
         logRequest(msg, SOUP_STATUS_BAD_REQUEST);
         return;
     }

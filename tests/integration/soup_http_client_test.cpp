@@ -293,6 +293,7 @@ TEST_F(SoupHttpClientTest, AFailedDownloadKeepsThePreviousFileAndLeavesNoPartial
         {"server error", service_->url("/__download?status=500"), 500, "HTTP 500"},
         {"dropped mid-body", service_->url("/__download?size=4000000&drop=1500000"), std::nullopt, ""},
         {"redirect to file:", service_->url("/__redirect?to=file:///etc/hostname"), std::nullopt, ""},
+        {"redirect to no host", service_->url("/__redirect?to=http:report.pdf"), std::nullopt, "without a host"},
         {"file: URL", "file:///etc/hostname", std::nullopt, ""},
         {"ftp: URL", "ftp://127.0.0.1/x", std::nullopt, ""},
         {"not a URL", "http://exa mple/ x", std::nullopt, ""},

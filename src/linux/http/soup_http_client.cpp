@@ -293,6 +293,12 @@ bool SoupHttpClient::redirected(Transfer& transfer) {
         transfer.failure = platform::Error{kDomain, EPROTONOSUPPORT, "a redirect to a URL that is not http or https"};
         return false;
     }
+    // libsoup makes no message for an address without a host ("http:x"), so
+    // it would be sent nowhere and the download never end.
+    if (const char* host = g_uri_get_host(next.get()); !host || !*host) {
+        transfer.failure = platform::Error{kDomain, EINVAL, "a redirect to a URL without a host"};
+        return false;
+    }
     if (++transfer.redirects > kMaxRedirects) {
         transfer.failure = platform::Error{kDomain, ELOOP, "more than 10 redirects"};
         return false;

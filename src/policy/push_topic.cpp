@@ -26,6 +26,13 @@ std::optional<std::string_view> refusal(std::string_view topic) {
     if (topic.find_first_of("#+") != std::string_view::npos) return "the topic name holds an MQTT wildcard (# or +)";
     if (topic.front() == '$') return "the topic name starts with $, the broker's own";
     if (topic.starts_with("devices/")) return "the topic name is under devices/, each device's own";
+    // A broker that maps MQTT topics onto AMQP routing keys (RabbitMQ) reads
+    // "." as its level separator and "*" as a wildcard, so "devices.*" there
+    // is every device's own topic.
+    if (topic.find('*') != std::string_view::npos) return "the topic name holds *, a wildcard on some brokers";
+    if (topic.find('.') != std::string_view::npos) {
+        return "the topic name holds ., a level separator on some brokers";
+    }
     if (holdsControlCharacter(topic)) return "the topic name holds a control character";
     return std::nullopt;
 }

@@ -7,7 +7,10 @@
 // Which push topics a page may subscribe the device to. A page names one
 // topic exactly: MQTT wildcards would subscribe it to every topic they match,
 // other members' device topics included; "devices/..." is where each device
-// gets its own messages, and "$..." is the broker's own namespace.
+// gets its own messages, and "$..." is the broker's own namespace. A topic
+// means the same on every broker the app supports: what a broker that maps
+// topics onto AMQP routing keys would read as a wildcard or a level ("*",
+// ".") is refused too.
 namespace push_topic {
 
 // In bytes of UTF-8.

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app_fixture.h"
 #include "support/notification_daemon_mock.h"
@@ -182,6 +184,53 @@ TEST_F(PushTopicTest, AWildcardKeptByAnOlderRunIsNotSubscribedAgain) {
     daemon->process().stop();
 }
 
+// What a broker that maps MQTT topics onto AMQP routing keys (RabbitMQ) reads
+// as every device's topic, or as another member's, is refused on every
+// broker: nothing of another member's reaches the device on either.
+class PushHostileTopicTest : public PushTopicTest, public ::testing::WithParamInterface<MqttBroker::Kind> {
+protected:
+    MqttBroker::Kind brokerKind() const override { return GetParam(); }
+};
+
+TEST_P(PushHostileTopicTest, TopicsThatMeanAnotherDeviceOnSomeBrokerAreRefusedAndNothingOfItsArrives) {
+    std::string error;
+    const auto daemon = NotificationDaemonMock::start(error);
+    ASSERT_TRUE(daemon) << error;
+    const std::string otherToken = otherDevicesTopic().substr(std::string("devices/").size());
+    const std::vector<std::pair<std::string, std::string>> hostile = {
+        {"*", "the topic name holds *, a wildcard on some brokers"},
+        {"devices.*", "the topic name holds *, a wildcard on some brokers"},
+        {"*.*", "the topic name holds *, a wildcard on some brokers"},
+        {"devices." + otherToken, "the topic name holds ., a level separator on some brokers"},
+    };
+    std::string start = "/e2e/bridge_probe.html?mark=start";
+    for (const auto& [topic, reason] : hostile) start += "&subscribe=" + topic;
+
+    auto& app = launchApp(start);
+    ASSERT_TRUE(app.waitForLine(Stream::out, connected, kPageTimeout)) << app.transcript();
+    for (const auto& [topic, reason] : hostile) {
+        EXPECT_TRUE(
+            app.waitForLineEqual(Stream::out, "fcmSubscribe refused: " + reason + "; nothing subscribed", kPageTimeout))
+            << topic << "\n"
+            << app.transcript();
+    }
+    // The other member's message before and after this device's own has
+    // certainly arrived: a subscription made meanwhile would have taken one.
+    ASSERT_TRUE(broker().publish(otherDevicesTopic(), message("Other", "for another member"), error)) << error;
+    ASSERT_TRUE(publishUntilShown(broker(), *daemon, deviceTopic(), "Own", "for this member", error))
+        << error << app.transcript();
+    ASSERT_TRUE(broker().publish(otherDevicesTopic(), message("Other", "for another member"), error)) << error;
+    std::this_thread::sleep_for(1s);
+    for (const auto& line : daemon->process().lines(Stream::out)) {
+        EXPECT_EQ(line.find("for another member"), std::string::npos) << line;
+    }
+    std::ifstream kept(dataDir() / "push-topics.json");
+    const std::string topics((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(topics.find('*'), std::string::npos) << topics;
+    EXPECT_EQ(topics.find(otherToken), std::string::npos) << topics;
+    daemon->process().stop();
+}
+
 // The broker delivers a message at least once, so a later run may get one
 // again; a message with an id is shown once, whichever run it reaches.
 TEST_F(PushTopicTest, AMessageWithAnIdIsShownOnceAcrossRelaunches) {
@@ -210,6 +259,11 @@ TEST_F(PushTopicTest, AMessageWithAnIdIsShownOnceAcrossRelaunches) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Brokers, PushTest, ::testing::Values(MqttBroker::Kind::mosquitto, MqttBroker::Kind::rabbitmq),
+                         [](const ::testing::TestParamInfo<MqttBroker::Kind>& info) {
+                             return std::string(describe(info.param));
+                         });
+INSTANTIATE_TEST_SUITE_P(Brokers, PushHostileTopicTest,
+                         ::testing::Values(MqttBroker::Kind::mosquitto, MqttBroker::Kind::rabbitmq),
                          [](const ::testing::TestParamInfo<MqttBroker::Kind>& info) {
                              return std::string(describe(info.param));
                          });

@@ -39,6 +39,15 @@ TEST(PushTopic, APageMaySubscribeOnlyToOneTopicOfItsOwn) {
         {std::string("news\0x", 6), "the topic name holds a control character"},
         {"news\x7f", "the topic name holds a control character"},
         {"news\xc2\x85", "the topic name holds a control character"},
+        // What a broker mapping topics onto AMQP routing keys reads as a
+        // wildcard or a level: another member's device topic there.
+        {"*", "the topic name holds *, a wildcard on some brokers"},
+        {"*.*", "the topic name holds *, a wildcard on some brokers"},
+        {"devices.*", "the topic name holds *, a wildcard on some brokers"},
+        {"news/*", "the topic name holds *, a wildcard on some brokers"},
+        {"devices.3f2a-other-member", "the topic name holds ., a level separator on some brokers"},
+        {"news.seoul", "the topic name holds ., a level separator on some brokers"},
+        {".", "the topic name holds ., a level separator on some brokers"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.topic);

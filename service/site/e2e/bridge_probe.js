@@ -12,7 +12,7 @@
 //   ?call=NUMBER          posts call with NUMBER
 //   ?fcm=1                posts getFcmInfo; onFcmInfoSuccess reports "fcm <token length>"
 //   ?pop=TEXT             posts pop with TEXT
-//   ?subscribe=TOPIC      posts fcmSubscribe with TOPIC
+//   ?subscribe=TOPIC      posts fcmSubscribe with TOPIC (repeated: one post each)
 //   ?forge=LINE           posts call and pop with bodies that carry a line
 //                         break (LF, CR LF, U+2028) before LINE
 //   ?foreignFrame=PORT    adds two iframes with this page from http://localhost:PORT
@@ -99,10 +99,10 @@
       VantorellBridge.post('pop', 'https://example.com/\r\n' + line + '\u2028' + line);
       posted.push('call', 'pop');
     }
-    if (params.has('subscribe')) {
-      VantorellBridge.post('fcmSubscribe', params.get('subscribe'));
+    params.getAll('subscribe').forEach(function (topic) {
+      VantorellBridge.post('fcmSubscribe', topic);
       posted.push('fcmSubscribe');
-    }
+    });
     if (params.has('kinds')) {
       var cyclic = { url: 'nowhere:cycle' };
       cyclic.self = cyclic;

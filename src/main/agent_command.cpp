@@ -2,8 +2,6 @@
 
 #include <glib.h>
 
-#include <algorithm>
-
 #include "app/build_settings.h"
 #include "linux/base/broker_address.h"
 #include "linux/base/gobject_ptr.h"
@@ -25,7 +23,8 @@ std::vector<std::string> windowCommand(const RunOptions& options, const std::str
     std::vector<std::string> command{inDirectory(programDir, "vantorell-app"), "--base-url", options.settings.baseURL,
                                      "--cookie-domain", options.settings.cookieDomain};
     if (options.dataDir) command.insert(command.end(), {"--data-dir", *options.dataDir});
-    if (options.pushBroker != build_settings::kPushBroker) {
+    if (options.pushBroker != build_settings::kPushBroker &&
+        !BrokerAddress::listMayHoldCredentials(options.pushBroker)) {
         command.insert(command.end(), {"--push-broker", options.pushBroker});
     }
     if (options.firstRetryDelay != kDefaultRetryAfter) {
@@ -48,16 +47,11 @@ std::vector<std::string> agentCommand(const RunOptions& options, const std::stri
 }
 
 std::vector<std::string> loginCommand(const RunOptions& options, const std::string& programDir, bool& passwordLeftOut) {
+    // The window's command already leaves such a list out; the login entry
+    // says so, since at login no environment of the run's carries it.
     std::vector<std::string> command = windowCommand(options, programDir);
-    passwordLeftOut = false;
-    const auto broker = std::find(command.begin(), command.end(), "--push-broker");
-    if (broker != command.end()) {
-        std::vector<BrokerAddress::ListError> errors;
-        const auto brokers = BrokerAddress::parseList(options.pushBroker, errors);
-        passwordLeftOut = std::any_of(brokers.begin(), brokers.end(),
-                                      [](const BrokerAddress& address) { return address.password.has_value(); });
-        if (passwordLeftOut) command.erase(broker, broker + 2);
-    }
+    passwordLeftOut =
+        options.pushBroker != build_settings::kPushBroker && BrokerAddress::listMayHoldCredentials(options.pushBroker);
     command.emplace_back("--background");
     return command;
 }

@@ -15,7 +15,7 @@ std::unique_ptr<BackgroundRunning> makeBackgroundRunning(GApplication* app, cons
     auto command = loginCommand(options, programDirectory().value_or("."), passwordLeftOut);
     if (passwordLeftOut) {
         log.write(
-            "background: the push brokers of this run hold a password, which the login entry leaves out; "
+            "background: the push brokers of this run may hold a user or password, which the login entry leaves out; "
             "at login the app uses the built-in ones");
     }
     AutostartIdentity autostart{instanceApplicationId(identity.applicationId, options.dataDir), identity.title,

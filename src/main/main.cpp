@@ -1,6 +1,8 @@
 // Process entry of the Linux app: reads the command line over the settings
 // fixed at build time, then runs the application loop with AppDelegate and
 // the scene manifest.
+#include <glib.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -10,6 +12,7 @@
 #include "app/build_settings.h"
 #include "app/props.h"
 #include "app/scene_manifest.h"
+#include "linux/base/broker_address.h"
 #include "linux/base/translations.h"
 #include "main/command_line.h"
 #include "main/linux_application.h"
@@ -24,6 +27,11 @@ int main(int argc, char** argv) {
     built.settings = platform::Settings{build_settings::kBaseURL, build_settings::kCookieDomain,
                                         build_settings::kAppStorePrimaryHost, build_settings::kAppStoreSecondaryHost};
     built.pushBroker = build_settings::kPushBroker;
+    // The window the push agent starts for a notification gets the run's
+    // brokers here, never on its command line (see windowCommand); an option
+    // still decides. Nothing the window starts inherits them.
+    if (const char* brokers = g_getenv(linuxrt::kPushBrokerVariable); brokers && *brokers) built.pushBroker = brokers;
+    g_unsetenv(linuxrt::kPushBrokerVariable);
     const linuxrt::CommandLine commandLine = linuxrt::parseCommandLine(arguments, built);
     switch (commandLine.action) {
         case linuxrt::CommandLine::Action::usageError:

@@ -132,9 +132,10 @@ ChildProcess& AppTest::launchApp(std::string_view pathAndQuery, const std::vecto
 
 ChildProcess& AppTest::launchAppAt(const std::string& baseURL, const std::vector<std::string>& extraArguments,
                                    const DesktopHome* desktop) {
-    std::vector<std::string> arguments{"--base-url",    baseURL,      "--cookie-domain",
-                                       "127.0.0.1",     "--data-dir", dataDir_.path().string(),
-                                       "--push-broker", pushBroker()};
+    std::vector<std::string> arguments{"--base-url", baseURL,      "--cookie-domain",
+                                       "127.0.0.1",  "--data-dir", dataDir_.path().string()};
+    if (const auto brokers = pushBroker(); !brokers.empty())
+        arguments.insert(arguments.end(), {"--push-broker", brokers});
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
     auto options = appOptions(std::move(arguments));
     options.setEnvironment.insert(options.setEnvironment.end(), appEnvironment_.begin(), appEnvironment_.end());

@@ -84,7 +84,8 @@ protected:
     // The broker every case gets; a case may ask for another kind.
     virtual MqttBroker::Kind brokerKind() const { return MqttBroker::Kind::mosquitto; }
     // What the app is given as --push-broker: that broker, unless a case
-    // gives it brokers of its own (a cluster's nodes).
+    // gives it brokers of its own (a cluster's nodes), or none (empty) when
+    // the case gives them some other way.
     virtual std::string pushBroker() const { return broker_->url(); }
 
     // A case that ends the web process itself says so; any other case whose
@@ -108,6 +109,7 @@ protected:
 
     DemoService& service() { return *service_; }
     MqttBroker& broker() { return *broker_; }
+    const MqttBroker& broker() const { return *broker_; }
     const std::filesystem::path& dataDir() const { return dataDir_.path(); }
 
 private:

@@ -1,10 +1,17 @@
 // The app in the background: a closed window leaves the push agent running,
 // whose notifications open the window again on their link; quitting ends it;
 // and a notification that outlived the app starts it through the bus.
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app_fixture.h"
 #include "support/gtk_notifications_mock.h"
@@ -81,6 +88,75 @@ TEST_F(BackgroundTest, TheClosedWindowLeavesPushRunningAndANotificationOpensTheW
     EXPECT_TRUE(app.waitForLineEqual(Stream::out, "link : " + link, kPageTimeout)) << app.transcript();
     daemon->process().stop();
 }
+
+// The processes whose command line holds `text`, which every user of the
+// machine can read there.
+std::vector<std::string> commandLinesHolding(const std::string& text) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream file(entry.path() / "cmdline", std::ios::binary);
+        std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (line.find(text) == std::string::npos) continue;
+        std::replace(line.begin(), line.end(), '\0', ' ');
+        found.push_back(entry.path().filename().string() + ": " + line);
+    }
+    return found;
+}
+
+// A broker password, given as the option or in the environment, is on no
+// command line the app writes: neither the agent's nor that of the window
+// the agent starts for a click.
+class BrokerPasswordTest : public BackgroundTest, public ::testing::WithParamInterface<bool> {
+protected:
+    bool asOption() const { return GetParam(); }
+    std::string withPassword() const {
+        std::string url = broker().url();
+        return url.insert(url.find("://") + 3, "member:" + password_ + "@");
+    }
+    std::string pushBroker() const override { return asOption() ? withPassword() : ""; }
+    void SetUp() override {
+        BackgroundTest::SetUp();
+        if (!asOption()) setAppEnvironment("VANTORELL_PUSH_BROKER", withPassword());
+    }
+    const std::string password_ = "pw-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand());
+};
+
+TEST_P(BrokerPasswordTest, IsOnNoCommandLineOfTheAgentNorOfTheWindowItStarts) {
+    std::string error;
+    const auto daemon = NotificationDaemonMock::start(error);
+    ASSERT_TRUE(daemon) << error;
+    auto& app = launchApp("/e2e/bridge_probe.html?mark=start");
+    ASSERT_TRUE(app.waitForLine(Stream::out, connected, kPageTimeout)) << app.transcript();
+    ASSERT_TRUE(untilSubscribed([&](auto wait) { return daemon->waitForNotify("\"Probe\"", wait).has_value(); }))
+        << app.transcript();
+    // Only the member's own command, where they put it.
+    const auto whileOpen = commandLinesHolding(password_);
+    if (asOption()) {
+        ASSERT_EQ(whileOpen.size(), 1u) << testing::PrintToString(whileOpen);
+        EXPECT_TRUE(whileOpen.front().starts_with(std::to_string(app.pid()) + ": ")) << whileOpen.front();
+    } else {
+        EXPECT_EQ(whileOpen, std::vector<std::string>{});
+    }
+
+    // The member closes the window they see, its page there.
+    ASSERT_TRUE(service().waitForReport(
+        "loaded", [](std::string_view t) { return t == "start"; }, kPageTimeout));
+    ASSERT_TRUE(closeWindow(app)) << app.transcript();
+    const std::string link = service().url("/e2e/bridge_probe.html?mark=from-push");
+    ASSERT_TRUE(broker().publish(deviceTopic(), message("Reply", link), error)) << error;
+    ASSERT_TRUE(daemon->waitForNotify("\"Reply\"", kPageTimeout)) << app.transcript();
+    unsigned id = 0;
+    for (const auto& line : daemon->process().lines(Stream::out)) id += line.find(" Notify ") != std::string::npos;
+    ASSERT_TRUE(daemon->activate(id, error)) << error;
+    ASSERT_TRUE(service().waitForReport(
+        "loaded", [](std::string_view t) { return t == "from-push"; }, kPageTimeout))
+        << app.transcript();
+    EXPECT_EQ(commandLinesHolding(password_), std::vector<std::string>{}) << app.transcript();
+    daemon->process().stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Given, BrokerPasswordTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "AsTheOption" : "InTheEnvironment"); });
 
 // What ends the agent with the window: the member quitting, or not keeping
 // the app running in the background.

@@ -69,6 +69,29 @@ TEST(AgentCommandTest, TheAgentGetsTheRunsDataDirAndTheWindowsCommandAfterADoubl
     EXPECT_EQ(std::vector<std::string>(dashes + 1, command.end()), linuxrt::windowCommand(run, "/opt/bin"));
 }
 
+// Every user of the machine can read a command line: a broker list that may
+// carry a user or password, usable or not, goes on none, neither the agent's
+// nor the window's it starts, which get it in their environment.
+TEST(AgentCommandTest, NoCommandCarriesABrokerListThatMayHoldAPassword) {
+    const std::vector<std::string> lists = {
+        "mqtt://dev:secret@127.0.0.1:1883",
+        "mqtt://127.0.0.1:1883,mqtts://device:secret@push.example.kr",
+        "mqtt://127.0.0.1:1883,mqtts://device:secret@push.example.kr:8883/mqtt",
+        "mqtt://127.0.0.1:1883,mqtts://secret@push.example.kr",
+    };
+    for (const auto& list : lists) {
+        const RunOptions run = parsed({"--data-dir", "/tmp/d", "--push-broker", list});
+        bool leftOut = false;
+        for (const auto& command : {linuxrt::windowCommand(run, "/opt/bin"), linuxrt::agentCommand(run, "/opt/bin"),
+                                    linuxrt::loginCommand(run, "/opt/bin", leftOut)}) {
+            ASSERT_FALSE(command.empty());
+            for (const auto& part : command) EXPECT_EQ(part.find("secret"), std::string::npos) << list;
+            EXPECT_EQ(std::find(command.begin(), command.end(), "--push-broker"), command.end()) << list;
+        }
+        EXPECT_TRUE(leftOut) << list;
+    }
+}
+
 TEST(AgentCommandTest, TheLoginEntryStartsTheRunInTheBackgroundWithoutABrokerPassword) {
     struct Case {
         std::vector<std::string> arguments;
@@ -79,6 +102,9 @@ TEST(AgentCommandTest, TheLoginEntryStartsTheRunInTheBackgroundWithoutABrokerPas
         {{"--data-dir", "/tmp/d"}, false, true},
         {{"--push-broker", "mqtt://127.0.0.1:1883,mqtts://push.example.kr"}, false, true},
         {{"--push-broker", "mqtt://127.0.0.1:1883,mqtts://device:secret@push.example.kr"}, true, false},
+        // Not usable (a path), and still a password.
+        {{"--push-broker", "mqtt://127.0.0.1:1883,mqtts://device:secret@push.example.kr:8883/mqtt"}, true, false},
+        {{"--push-broker", "mqtt://device@127.0.0.1:1883"}, true, false},
     };
     for (const auto& c : cases) {
         const RunOptions run = parsed(c.arguments);

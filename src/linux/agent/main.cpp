@@ -9,6 +9,7 @@
 
 #include "app/build_settings.h"
 #include "linux/agent/push_agent.h"
+#include "linux/base/broker_address.h"
 #include "linux/base/gobject_ptr.h"
 
 namespace {
@@ -25,9 +26,12 @@ int main(int argc, char** argv) {
     options.applicationId = "kr.vantorell.App";
     options.pushBroker = build_settings::kPushBroker;
     // The window hands its brokers over here rather than on the command line,
-    // which every user can read; nothing the agent starts inherits them.
-    if (const char* brokers = g_getenv("VANTORELL_PUSH_BROKER"); brokers && *brokers) options.pushBroker = brokers;
-    g_unsetenv("VANTORELL_PUSH_BROKER");
+    // which every user can read; only the window the agent starts is given
+    // them again (WindowStarter), nothing else it starts inherits them.
+    if (const char* brokers = g_getenv(linuxrt::kPushBrokerVariable); brokers && *brokers) {
+        options.pushBroker = brokers;
+    }
+    g_unsetenv(linuxrt::kPushBrokerVariable);
 
     // What follows "--" is the window's command, never read as the agent's options.
     std::vector<char*> own(argv, argv + argc);

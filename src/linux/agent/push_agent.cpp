@@ -12,6 +12,7 @@
 #include "linux/agent/push_agent_interface.h"
 #include "linux/agent/push_notifier.h"
 #include "linux/agent/window_starter.h"
+#include "linux/base/broker_address.h"
 #include "linux/base/data_directories.h"
 #include "linux/base/glib_main_queue.h"
 #include "linux/base/gobject_ptr.h"
@@ -52,7 +53,7 @@ struct Agent {
                   [] { return static_cast<double>(g_get_real_time()) / G_USEC_PER_SEC; }),
           badge(GObjectPtr<GDBusConnection>::retain(g_application_get_dbus_connection(application)),
                 options.applicationId + ".desktop"),
-          window(options.appCommand, log),
+          window(options.appCommand, {{kPushBrokerVariable, options.pushBroker}}, log),
           notifier(application, badge, history, log, [this](const std::string& link) { window.open(link); }),
           client(mainQueue, log, options.pushBroker, dirs.root,
                  [this](const std::string&, const std::string& payload) { notifier.show(payload); }) {}

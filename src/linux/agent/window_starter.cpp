@@ -34,8 +34,13 @@ void WindowStarter::start(std::vector<std::string> arguments) {
     for (const auto& part : appCommand_) argv.push_back(part.c_str());
     for (const auto& part : arguments) argv.push_back(part.c_str());
     argv.push_back(nullptr);
+    auto launcher = GObjectPtr<GSubprocessLauncher>::adopt(g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE));
+    for (const auto& [name, value] : environment_) {
+        g_subprocess_launcher_setenv(launcher.get(), name.c_str(), value.c_str(), TRUE);
+    }
     GErrorOut error;
-    auto process = GObjectPtr<GSubprocess>::adopt(g_subprocess_newv(argv.data(), G_SUBPROCESS_FLAGS_NONE, error.out()));
+    auto process =
+        GObjectPtr<GSubprocess>::adopt(g_subprocess_launcher_spawnv(launcher.get(), argv.data(), error.out()));
     if (!process) {
         log_.write(std::string("push: cannot start the window: ") + error.message());
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/log.h"
@@ -13,8 +14,13 @@ namespace linuxrt {
 // The program inherits the agent's output, so its lines go where the agent's go.
 class WindowStarter {
 public:
-    WindowStarter(std::vector<std::string> appCommand, platform::Log& log)
-        : appCommand_(std::move(appCommand)), log_(log) {}
+    using Environment = std::vector<std::pair<std::string, std::string>>;
+
+    // `environment` is set for the program alone: what the window must know
+    // and a command line, which every user can read, must not carry (the
+    // brokers, which may hold a password).
+    WindowStarter(std::vector<std::string> appCommand, Environment environment, platform::Log& log)
+        : appCommand_(std::move(appCommand)), environment_(std::move(environment)), log_(log) {}
 
     // The link is handed on as the program's link, never as one of its
     // options; the window keeps out all but the service's own pages, with
@@ -27,6 +33,7 @@ private:
     void start(std::vector<std::string> arguments);
 
     std::vector<std::string> appCommand_;
+    Environment environment_;
     platform::Log& log_;
 };
 

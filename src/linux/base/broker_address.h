@@ -2,9 +2,15 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace linuxrt {
+
+// Where the window hands the push agent its brokers, and the agent the window
+// it starts: the environment, which only the member can read, never a command
+// line, which every user can.
+inline constexpr const char* kPushBrokerVariable = "VANTORELL_PUSH_BROKER";
 
 // Where the push broker is: mqtt://HOST[:PORT] (1883) or mqtts://HOST[:PORT]
 // (8883, TLS checked against the system's certificate authorities), with an
@@ -38,6 +44,11 @@ struct BrokerAddress {
     // Why a list none of whose entries is usable is refused: a lone entry's
     // own reason, or the first entry's line.
     static std::string whyNoneUsable(const std::vector<ListError>& errors);
+
+    // Whether an entry of the list may carry a user or a password, usable or
+    // not: an "@" anywhere, which no host name holds. Such a list goes on no
+    // command line and into no file but the member's own.
+    static bool listMayHoldCredentials(std::string_view urls) { return urls.find('@') != std::string_view::npos; }
 };
 
 }  // namespace linuxrt

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -230,6 +231,45 @@ TEST_P(PushHostileTopicTest, TopicsThatMeanAnotherDeviceOnSomeBrokerAreRefusedAn
     EXPECT_EQ(topics.find(otherToken), std::string::npos) << topics;
     daemon->process().stop();
 }
+
+// A message's text is shown as text: a daemon that renders markup gets the
+// body escaped, so a payload's link or image is never one; a daemon that
+// shows text gets it as it is.
+struct Daemon {
+    const char* name;
+    const char* capabilities;  // empty: the mock's own, "body-markup" among them
+    bool rendersMarkup;
+};
+
+void PrintTo(const Daemon& daemon, std::ostream* os) { *os << daemon.name; }
+
+class PushMarkupTest : public PushTopicTest, public ::testing::WithParamInterface<Daemon> {};
+
+TEST_P(PushMarkupTest, AMessageIsShownAsTextWhateverTheDaemonRenders) {
+    const std::string body = "<a href='file:///etc/passwd'>open</a> & <img src='http://127.0.0.1:9/x.png'/> <b>1</b>";
+    const std::string escaped =
+        "&lt;a href=&apos;file:///etc/passwd&apos;&gt;open&lt;/a&gt; &amp; "
+        "&lt;img src=&apos;http://127.0.0.1:9/x.png&apos;/&gt; &lt;b&gt;1&lt;/b&gt;";
+    std::string error;
+    const auto daemon = NotificationDaemonMock::start(error, GetParam().capabilities);
+    ASSERT_TRUE(daemon) << error;
+    auto& app = launchApp("/e2e/bridge_probe.html?mark=start");
+    ASSERT_TRUE(app.waitForLine(Stream::out, connected, kPageTimeout)) << app.transcript();
+    const std::string shown = "\"Markup\" \"" + (GetParam().rendersMarkup ? escaped : body) + "\"";
+    // Once a probe is shown the device topic is subscribed: the message goes once.
+    ASSERT_TRUE(publishUntilShown(broker(), *daemon, deviceTopic(), "Probe", "probe", error)) << error;
+    ASSERT_TRUE(broker().publish(deviceTopic(), message("Markup", body), error)) << error;
+    const bool notified = daemon->waitForNotify(shown, kPageTimeout).has_value();
+    EXPECT_TRUE(notified) << app.transcript() << daemon->process().transcript();
+    daemon->process().stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Daemons, PushMarkupTest,
+                         ::testing::Values(Daemon{"TheMocksOwn", "", true},
+                                           Daemon{"MarkupLinksAndImages",
+                                                  "body body-markup body-hyperlinks body-images", true},
+                                           Daemon{"TextOnly", "body", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The broker delivers a message at least once, so a later run may get one
 // again; a message with an id is shown once, whichever run it reaches.

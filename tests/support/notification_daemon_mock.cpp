@@ -19,9 +19,13 @@ std::optional<std::string> gdbus(std::vector<std::string> arguments, std::string
 
 }  // namespace
 
-std::unique_ptr<NotificationDaemonMock> NotificationDaemonMock::start(std::string& error) {
-    auto process = ChildProcess::start(
-        {{kPython, "-m", "dbusmock", "--template", "notification_daemon"}, {{"PYTHONUNBUFFERED", "1"}}, {}}, error);
+std::unique_ptr<NotificationDaemonMock> NotificationDaemonMock::start(std::string& error,
+                                                                      const std::string& capabilities) {
+    std::vector<std::string> command{kPython, "-m", "dbusmock", "--template", "notification_daemon"};
+    if (!capabilities.empty()) {
+        command.insert(command.end(), {"--parameters", R"({"capabilities": ")" + capabilities + R"("})"});
+    }
+    auto process = ChildProcess::start({std::move(command), {{"PYTHONUNBUFFERED", "1"}}, {}}, error);
     if (!process) return nullptr;
     std::unique_ptr<NotificationDaemonMock> mock(new NotificationDaemonMock(std::move(process)));
     // Ready once the name has its owner.

@@ -13,7 +13,9 @@ namespace test_support {
 // it owns org.freedesktop.Notifications and writes one line per Notify call.
 class NotificationDaemonMock {
 public:
-    static std::unique_ptr<NotificationDaemonMock> start(std::string& error);
+    // `capabilities`: what GetCapabilities answers, separated by spaces;
+    // empty, the template's own ("body-markup" among them).
+    static std::unique_ptr<NotificationDaemonMock> start(std::string& error, const std::string& capabilities = "");
 
     // The first Notify line whose text contains `text`.
     std::optional<std::string> waitForNotify(const std::string& text, std::chrono::milliseconds timeout);

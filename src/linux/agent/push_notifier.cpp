@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "linux/agent/notification_markup.h"
 #include "linux/base/callback_guard.h"
 #include "policy/push_message.h"
 
@@ -36,8 +37,12 @@ void PushNotifier::show(const std::string& payload) {
         return;
     }
 
+    if (!bodyIsMarkup_) {
+        bodyIsMarkup_ = desktopReadsBodyAsMarkup(g_application_get_dbus_connection(application_.get()));
+    }
     auto notification = GObjectPtr<GNotification>::adopt(g_notification_new(message.title.c_str()));
-    g_notification_set_body(notification.get(), message.body.c_str());
+    g_notification_set_body(notification.get(),
+                            (*bodyIsMarkup_ ? escapedAsMarkup(message.body) : message.body).c_str());
     if (message.link) {
         g_notification_set_default_action_and_target_value(notification.get(),
                                                            (std::string("app.") + kOpenLinkAction).c_str(),

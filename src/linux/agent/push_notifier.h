@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "linux/base/gobject_ptr.h"
@@ -17,6 +18,10 @@ namespace linuxrt {
 // the history holds was shown already and is dropped. Activating the
 // notification opens its link in the window, started for it when it is not
 // open; a badge sets the launcher entry's count.
+//
+// What a message says is shown as text: where the desktop would read the body
+// as markup, it is escaped, so no tag, link or image of a payload's is
+// rendered. The title is plain text for every daemon.
 //
 // The activation is the agent's action "app.open-push-link": GLib's
 // freedesktop backend takes it from the daemon's ActionInvoked signal while
@@ -47,6 +52,8 @@ private:
     LinkOpener openLink_;
     GObjectPtr<GSimpleAction> action_;
     unsigned shown_ = 0;
+    // Asked of the desktop once, at the first message (notification_markup.h).
+    std::optional<bool> bodyIsMarkup_;
 };
 
 }  // namespace linuxrt

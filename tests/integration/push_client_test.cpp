@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "linux/agent/mosquitto_push_client.h"
+#include "linux/agent/push_topic_store.h"
 #include "linux/base/glib_main_queue.h"
 #include "support/child_process.h"
 #include "support/mqtt_broker.h"
@@ -144,6 +146,25 @@ TEST_F(PushClientTest, ReceivesOnTheDeviceTopicAndOnSubscribedTopics) {
 
     // No line carries the token.
     for (const auto& line : log_.lines) EXPECT_EQ(line.find(token), std::string::npos) << line;
+}
+
+// Every connection subscribes the kept topics again, and any peer of the
+// session bus may ask for one: past the bound a new one is refused, and
+// nothing is published to it reaches the device.
+TEST_F(PushClientTest, ATopicPastTheBoundIsRefusedAndNotSubscribed) {
+    auto& client = makeClient(broker_->url());
+    client.start();
+    ASSERT_TRUE(spinUntil([&] { return client.isConnected(); })) << log_.all();
+    for (std::size_t i = 0; i < linuxrt::PushTopicStore::kMaxTopics; ++i) {
+        ASSERT_FALSE(subscribe("bound/" + std::to_string(i)).has_value()) << i;
+    }
+    const auto refused = subscribe("bound/one-more");
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_TRUE(log_.has("push: 100 topics are kept already; no more is subscribed")) << log_.all();
+    publish("bound/one-more", R"({"title":"t","body":"past the bound"})");
+    publish("bound/0", R"({"title":"t","body":"within the bound"})");
+    EXPECT_TRUE(receivedOn("bound/0", R"({"title":"t","body":"within the bound"})"));
+    for (const auto& r : received_) EXPECT_NE(r.topic, "bound/one-more");
 }
 
 TEST_F(PushClientTest, KeepsTopicsAcrossBrokerRestartAndRelaunch) {

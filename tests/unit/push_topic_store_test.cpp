@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "linux/agent/push_topic_store.h"
 
@@ -133,6 +136,45 @@ TEST(PushTopicStore, ATopicThatCannotBeKeptIsSaidAndStillSubscribed) {
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_TRUE(log.lines[0].starts_with("push: cannot keep push-topics.json: ")) << log.lines[0];
     EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> numberedTopics(std::size_t count, std::size_t from = 0) {
+    std::vector<std::string> topics;
+    for (std::size_t i = from; i < from + count; ++i) topics.push_back("topic-" + std::to_string(i));
+    return topics;
+}
+
+// Any peer of the session bus may ask for a topic, and every connection
+// subscribes them all again: past the bound a new topic is refused with one
+// line, one already kept is still taken, and a longer list an older run kept
+// keeps its first ones and has the rest taken off the broker's session.
+TEST(PushTopicStore, KeepsAtMostTheBoundAndSaysWhenItRefusesOne) {
+    StateDir dir;
+    RecordingLog log;
+    {
+        PushTopicStore store(dir.path(), log);
+        for (const auto& topic : numberedTopics(PushTopicStore::kMaxTopics)) ASSERT_TRUE(store.add(topic)) << topic;
+        EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+        EXPECT_FALSE(store.add("one-more"));
+        EXPECT_TRUE(store.add("topic-0"));
+        EXPECT_EQ(store.topics(), numberedTopics(PushTopicStore::kMaxTopics));
+        EXPECT_EQ(log.lines, Lines{"push: 100 topics are kept already; no more is subscribed"});
+    }
+    PushTopicStore again(dir.path(), log);
+    EXPECT_EQ(again.topics(), numberedTopics(PushTopicStore::kMaxTopics));
+
+    StateDir older;
+    RecordingLog olderLog;
+    older.keep(nlohmann::json(numberedTopics(PushTopicStore::kMaxTopics + 20)).dump());
+    PushTopicStore store(older.path(), olderLog);
+    EXPECT_EQ(store.topics(), numberedTopics(PushTopicStore::kMaxTopics));
+    EXPECT_EQ(store.refused(), numberedTopics(20, PushTopicStore::kMaxTopics));
+    EXPECT_EQ(olderLog.lines, Lines{"push: 20 kept topic(s) past the first 100; not subscribed"});
+    EXPECT_EQ(PushTopicStore(older.path(), olderLog).topics().size(), PushTopicStore::kMaxTopics);
 }
 
 }  // namespace

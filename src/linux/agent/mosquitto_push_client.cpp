@@ -504,7 +504,14 @@ void MosquittoPushClient::subscribeToTopic(const std::string& topic,
     }
     // Kept before anything else, so that it is subscribed on the next
     // connection even when this one is down.
-    state.kept.add(topic);
+    if (!state.kept.add(topic)) {
+        if (completion) {
+            state.mainQueue.async([completion = std::move(completion)] {
+                completion(pushError(MOSQ_ERR_INVAL, "too many topics are kept"));
+            });
+        }
+        return;
+    }
     state.subscribeOnWire(topic, std::move(completion));
 }
 

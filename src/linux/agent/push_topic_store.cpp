@@ -47,10 +47,15 @@ PushTopicStore::PushTopicStore(std::string stateDir, platform::Log& log)
     load();
 }
 
-void PushTopicStore::add(const std::string& topic) {
-    if (std::find(topics_.begin(), topics_.end(), topic) != topics_.end()) return;
+bool PushTopicStore::add(const std::string& topic) {
+    if (std::find(topics_.begin(), topics_.end(), topic) != topics_.end()) return true;
+    if (topics_.size() >= kMaxTopics) {
+        log_.write("push: " + std::to_string(kMaxTopics) + " topics are kept already; no more is subscribed");
+        return false;
+    }
     topics_.push_back(topic);
     keep();
+    return true;
 }
 
 void PushTopicStore::load() {
@@ -62,6 +67,7 @@ void PushTopicStore::load() {
         return;
     }
     size_t dropped = 0;
+    size_t overBound = 0;
     for (const auto& topic : json) {
         if (!topic.is_string()) continue;
         auto text = topic.get<std::string>();
@@ -73,12 +79,23 @@ void PushTopicStore::load() {
             refused_.push_back(std::move(text));
             continue;
         }
-        if (std::find(topics_.begin(), topics_.end(), text) == topics_.end()) topics_.push_back(std::move(text));
+        if (std::find(topics_.begin(), topics_.end(), text) != topics_.end()) continue;
+        // A list an older run kept past the bound: the first ones stay.
+        if (topics_.size() >= kMaxTopics) {
+            ++overBound;
+            refused_.push_back(std::move(text));
+            continue;
+        }
+        topics_.push_back(std::move(text));
     }
     if (dropped > 0) {
         log_.write("push: " + std::to_string(dropped) + " kept topic(s) no longer accepted; not subscribed");
-        keep();
     }
+    if (overBound > 0) {
+        log_.write("push: " + std::to_string(overBound) + " kept topic(s) past the first " +
+                   std::to_string(kMaxTopics) + "; not subscribed");
+    }
+    if (dropped > 0 || overBound > 0) keep();
 }
 
 void PushTopicStore::keep() { writePrivateFile(path_, nlohmann::json(topics_).dump() + "\n", log_); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,14 @@ public:
     // them, so they are to be taken off it too.
     const std::vector<std::string>& refused() const { return refused_; }
 
+    // At most this many topics are kept: every connection subscribes them all
+    // again, and any peer of the session bus may ask for one.
+    static constexpr std::size_t kMaxTopics = 100;
+
     // Adds `topic`, when it is not there yet, and keeps the list at once, so
     // that it is subscribed at the next connection even when this one is down.
-    void add(const std::string& topic);
+    // False, with one line, when the list is full and `topic` not on it.
+    bool add(const std::string& topic);
 
 private:
     void load();

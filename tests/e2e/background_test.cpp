@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,6 +158,65 @@ TEST_P(BrokerPasswordTest, IsOnNoCommandLineOfTheAgentNorOfTheWindowItStarts) {
 
 INSTANTIATE_TEST_SUITE_P(Given, BrokerPasswordTest, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "AsTheOption" : "InTheEnvironment"); });
+
+std::optional<std::string> gdbusCall(std::vector<std::string> arguments, std::string& error) {
+    arguments.insert(arguments.begin(), {"/usr/bin/gdbus", "call", "--session"});
+    return runToEnd({std::move(arguments), {}, {}}, kExitTimeout, error);
+}
+
+// Any process of the session may call the agent; only the app's window may
+// end it or have it subscribe a topic. Another's call is refused with one
+// line, and the agent goes on as it was.
+TEST_F(BackgroundTest, TheAgentTakesQuitAndSubscribeFromTheAppsWindowOnly) {
+    std::string error;
+    const auto daemon = NotificationDaemonMock::start(error);
+    ASSERT_TRUE(daemon) << error;
+    auto& app = launchApp("/e2e/bridge_probe.html?mark=start");
+    ASSERT_TRUE(app.waitForLine(Stream::out, connected, kPageTimeout)) << app.transcript();
+    ASSERT_TRUE(untilSubscribed([&](auto wait) { return daemon->waitForNotify("\"Probe\"", wait).has_value(); }))
+        << app.transcript();
+
+    const auto names = gdbusCall({"--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
+                                  "--method", "org.freedesktop.DBus.ListNames"},
+                                 error);
+    ASSERT_TRUE(names) << error;
+    std::string agent;
+    std::size_t at = 0;
+    while ((at = names->find("'kr.vantorell.App", at)) != std::string::npos) {
+        const auto end = names->find('\'', at + 1);
+        const std::string name = names->substr(at + 1, end - at - 1);
+        if (name.ends_with(".Push")) agent = name;
+        at = end;
+    }
+    ASSERT_FALSE(agent.empty()) << *names;
+    std::string path = "/" + agent;
+    std::replace(path.begin(), path.end(), '.', '/');
+
+    for (const auto& call : std::vector<std::vector<std::string>>{
+             {"--method", "kr.vantorell.PushAgent.Subscribe", "news"},
+             {"--method", "kr.vantorell.PushAgent.Quit"},
+         }) {
+        std::vector<std::string> arguments{"--dest", agent, "--object-path", path};
+        arguments.insert(arguments.end(), call.begin(), call.end());
+        std::string refusal;
+        EXPECT_FALSE(gdbusCall(arguments, refusal)) << call[1];
+        EXPECT_NE(refusal.find("AccessDenied"), std::string::npos) << refusal;
+    }
+    EXPECT_TRUE(
+        app.waitForLineEqual(Stream::out, "push: Subscribe refused: the caller is not the app's window", kPageTimeout))
+        << app.transcript();
+    EXPECT_TRUE(
+        app.waitForLineEqual(Stream::out, "push: Quit refused: the caller is not the app's window", kPageTimeout))
+        << app.transcript();
+
+    // Still running, and still without the topic.
+    ASSERT_TRUE(broker().publish("news", message("News"), error)) << error;
+    ASSERT_TRUE(broker().publish(deviceTopic(), message("After"), error)) << error;
+    EXPECT_TRUE(daemon->waitForNotify("\"After\"", kPageTimeout)) << app.transcript();
+    EXPECT_FALSE(daemon->waitForNotify("\"News\"", 500ms)) << daemon->process().transcript();
+    EXPECT_FALSE(app.waitForLineEqual(Stream::out, kAgentStops, 0ms)) << app.transcript();
+    daemon->process().stop();
+}
 
 // What ends the agent with the window: the member quitting, or not keeping
 // the app running in the background.

@@ -111,6 +111,7 @@ int runPushAgent(const PushAgentOptions& options) {
     GApplication* running = nullptr;
     std::unique_ptr<Agent> agent;
     PushAgentInterface interface(
+        run.appCommand.front(), log,
         [&agent, &log](const std::string& topic, PushAgentInterface::Reply reply) {
             if (!agent) return reply("the push agent is starting");
             // The window checked it already; whoever else calls is held to the same rule.

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "linux/agent/caller_check.h"
 #include "linux/base/callback_guard.h"
 #include "linux/base/gobject_ptr.h"
 
@@ -16,11 +17,15 @@ constexpr const char* kIntrospection = R"(<node>
 </node>)";
 
 constexpr const char* kFailed = "kr.vantorell.PushAgent.Error.Failed";
+constexpr const char* kAccessDenied = "org.freedesktop.DBus.Error.AccessDenied";
 
 }  // namespace
 
-PushAgentInterface::PushAgentInterface(Subscribe subscribe, std::function<void()> quit)
-    : subscribe_(std::move(subscribe)),
+PushAgentInterface::PushAgentInterface(std::string appProgram, platform::Log& log, Subscribe subscribe,
+                                       std::function<void()> quit)
+    : appProgram_(resolvedPath(appProgram)),
+      log_(log),
+      subscribe_(std::move(subscribe)),
       quit_(std::move(quit)),
       introspection_(g_dbus_node_info_new_for_xml(kIntrospection, nullptr)) {}
 
@@ -45,12 +50,17 @@ void PushAgentInterface::unexportFrom(GDBusConnection* connection) {
     connection_ = nullptr;
 }
 
-void PushAgentInterface::methodCalled(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+void PushAgentInterface::methodCalled(GDBusConnection* connection, const gchar* sender, const gchar*, const gchar*,
                                       const gchar* methodName, GVariant* parameters, GDBusMethodInvocation* invocation,
                                       gpointer data) {
     guarded("push agent call", [&] {
         auto* self = static_cast<PushAgentInterface*>(data);
         const std::string method = methodName;
+        if (const auto why = whyCallerIsNot(connection, sender, self->appProgram_)) {
+            self->log_.write("push: " + method + " refused: " + *why);
+            g_dbus_method_invocation_return_dbus_error(invocation, kAccessDenied, why->c_str());
+            return;
+        }
         if (method == "Quit") {
             g_dbus_method_invocation_return_value(invocation, nullptr);
             if (self->connection_) g_dbus_connection_flush_sync(self->connection_, nullptr, nullptr);

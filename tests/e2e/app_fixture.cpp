@@ -92,6 +92,19 @@ std::string AppTest::deviceTopic() const {
     return "devices/" + token;
 }
 
+namespace {
+
+// An auxiliary process of the engine's that was still starting in its sandbox
+// when the case stopped the app says so once the app is gone before it could
+// send its process id ("Error writing credentials to socket: ... Broken
+// pipe"): the engine's race at exit, not a complaint about the app.
+bool isEngineExitRace(const std::string& line) {
+    return line.find("Error writing credentials to socket") != std::string::npos &&
+           line.find("Broken pipe") != std::string::npos;
+}
+
+}  // namespace
+
 void AppTest::SetUp() {
     std::string error;
     service_ = DemoService::start(error);
@@ -109,7 +122,7 @@ void AppTest::TearDown() {
             if (!webProcessEndExpected_) {
                 EXPECT_FALSE(webProcessEnded) << line;
             }
-            if (webProcessEnded || !isGLibComplaint(line)) continue;
+            if (webProcessEnded || !isGLibComplaint(line) || isEngineExitRace(line)) continue;
             const bool expected =
                 std::any_of(expectedWarnings_.begin(), expectedWarnings_.end(),
                             [&line](const std::string& part) { return line.find(part) != std::string::npos; });

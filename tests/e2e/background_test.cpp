@@ -58,15 +58,32 @@ protected:
         }
         return ::testing::AssertionFailure() << "no probe was shown";
     }
+    // The app on the probe page, its agent connected and its device topic
+    // subscribed (a probe shown by `daemon`); a case goes on only without a
+    // failure.
+    ChildProcess& launchSubscribed(NotificationDaemonMock& daemon) {
+        auto& app = launchApp("/e2e/bridge_probe.html?mark=start");
+        EXPECT_TRUE(app.waitForLine(Stream::out, connected, kPageTimeout)) << app.transcript();
+        EXPECT_TRUE(untilSubscribed([&](auto wait) { return daemon.waitForNotify("\"Probe\"", wait).has_value(); }))
+            << app.transcript();
+        return app;
+    }
+    // As a click on the newest notification: the daemon numbers them from 1.
+    static ::testing::AssertionResult clickNewest(NotificationDaemonMock& daemon) {
+        unsigned id = 0;
+        for (const auto& line : daemon.process().lines(Stream::out)) id += line.find(" Notify ") != std::string::npos;
+        std::string error;
+        if (!daemon.activate(id, error)) return ::testing::AssertionFailure() << error;
+        return ::testing::AssertionSuccess();
+    }
 };
 
 TEST_F(BackgroundTest, TheClosedWindowLeavesPushRunningAndANotificationOpensTheWindowOnItsLink) {
     std::string error;
     const auto daemon = NotificationDaemonMock::start(error);
     ASSERT_TRUE(daemon) << error;
-    auto& app = launchApp("/e2e/bridge_probe.html?mark=start");
-    ASSERT_TRUE(app.waitForLine(Stream::out, connected, kPageTimeout)) << app.transcript();
-    ASSERT_TRUE(untilSubscribed([&](auto wait) { return daemon->waitForNotify("\"Probe\"", wait).has_value(); }));
+    auto& app = launchSubscribed(*daemon);
+    ASSERT_FALSE(HasFailure());
     // The member closes the window they see, its page there.
     ASSERT_TRUE(service().waitForReport(
         "loaded", [](std::string_view t) { return t == "start"; }, kPageTimeout));
@@ -79,10 +96,7 @@ TEST_F(BackgroundTest, TheClosedWindowLeavesPushRunningAndANotificationOpensTheW
     ASSERT_TRUE(notified) << app.transcript() << daemon->process().transcript();
     EXPECT_FALSE(app.waitForLineEqual(Stream::out, kAgentStops, 0ms)) << app.transcript();
 
-    // The daemon numbers its notifications from 1; the probes came first.
-    unsigned id = 0;
-    for (const auto& line : daemon->process().lines(Stream::out)) id += line.find(" Notify ") != std::string::npos;
-    ASSERT_TRUE(daemon->activate(id, error)) << error;
+    ASSERT_TRUE(clickNewest(*daemon));
     EXPECT_TRUE(service().waitForReport(
         "loaded", [](std::string_view t) { return t == "from-push"; }, kPageTimeout))
         << app.transcript();
@@ -126,10 +140,8 @@ TEST_P(BrokerPasswordTest, IsOnNoCommandLineOfTheAgentNorOfTheWindowItStarts) {
     std::string error;
     const auto daemon = NotificationDaemonMock::start(error);
     ASSERT_TRUE(daemon) << error;
-    auto& app = launchApp("/e2e/bridge_probe.html?mark=start");
-    ASSERT_TRUE(app.waitForLine(Stream::out, connected, kPageTimeout)) << app.transcript();
-    ASSERT_TRUE(untilSubscribed([&](auto wait) { return daemon->waitForNotify("\"Probe\"", wait).has_value(); }))
-        << app.transcript();
+    auto& app = launchSubscribed(*daemon);
+    ASSERT_FALSE(HasFailure());
     // Only the member's own command, where they put it.
     const auto whileOpen = commandLinesHolding(password_);
     if (asOption()) {
@@ -146,9 +158,7 @@ TEST_P(BrokerPasswordTest, IsOnNoCommandLineOfTheAgentNorOfTheWindowItStarts) {
     const std::string link = service().url("/e2e/bridge_probe.html?mark=from-push");
     ASSERT_TRUE(broker().publish(deviceTopic(), message("Reply", link), error)) << error;
     ASSERT_TRUE(daemon->waitForNotify("\"Reply\"", kPageTimeout)) << app.transcript();
-    unsigned id = 0;
-    for (const auto& line : daemon->process().lines(Stream::out)) id += line.find(" Notify ") != std::string::npos;
-    ASSERT_TRUE(daemon->activate(id, error)) << error;
+    ASSERT_TRUE(clickNewest(*daemon));
     ASSERT_TRUE(service().waitForReport(
         "loaded", [](std::string_view t) { return t == "from-push"; }, kPageTimeout))
         << app.transcript();
@@ -171,10 +181,8 @@ TEST_F(BackgroundTest, TheAgentTakesQuitAndSubscribeFromTheAppsWindowOnly) {
     std::string error;
     const auto daemon = NotificationDaemonMock::start(error);
     ASSERT_TRUE(daemon) << error;
-    auto& app = launchApp("/e2e/bridge_probe.html?mark=start");
-    ASSERT_TRUE(app.waitForLine(Stream::out, connected, kPageTimeout)) << app.transcript();
-    ASSERT_TRUE(untilSubscribed([&](auto wait) { return daemon->waitForNotify("\"Probe\"", wait).has_value(); }))
-        << app.transcript();
+    auto& app = launchSubscribed(*daemon);
+    ASSERT_FALSE(HasFailure());
 
     const auto names = gdbusCall({"--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
                                   "--method", "org.freedesktop.DBus.ListNames"},

@@ -16,6 +16,13 @@ std::string inDirectory(const std::string& dir, const char* name) {
     return path.get();
 }
 
+// The run's own brokers, which may carry a user or password: a command line
+// never names them, and the window's command then runs on the build's.
+bool ownBrokersWithCredentials(const RunOptions& options) {
+    return options.pushBroker != build_settings::kPushBroker &&
+           BrokerAddress::listMayHoldCredentials(options.pushBroker);
+}
+
 }  // namespace
 
 std::vector<std::string> windowCommand(const RunOptions& options, const std::string& programDir) {
@@ -23,8 +30,7 @@ std::vector<std::string> windowCommand(const RunOptions& options, const std::str
     std::vector<std::string> command{inDirectory(programDir, "vantorell-app"), "--base-url", options.settings.baseURL,
                                      "--cookie-domain", options.settings.cookieDomain};
     if (options.dataDir) command.insert(command.end(), {"--data-dir", *options.dataDir});
-    if (options.pushBroker != build_settings::kPushBroker &&
-        !BrokerAddress::listMayHoldCredentials(options.pushBroker)) {
+    if (options.pushBroker != build_settings::kPushBroker && !ownBrokersWithCredentials(options)) {
         command.insert(command.end(), {"--push-broker", options.pushBroker});
     }
     if (options.firstRetryDelay != kDefaultRetryAfter) {
@@ -50,8 +56,7 @@ std::vector<std::string> loginCommand(const RunOptions& options, const std::stri
     // The window's command already leaves such a list out; the login entry
     // says so, since at login no environment of the run's carries it.
     std::vector<std::string> command = windowCommand(options, programDir);
-    passwordLeftOut =
-        options.pushBroker != build_settings::kPushBroker && BrokerAddress::listMayHoldCredentials(options.pushBroker);
+    passwordLeftOut = ownBrokersWithCredentials(options);
     command.emplace_back("--background");
     return command;
 }

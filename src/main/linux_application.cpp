@@ -25,6 +25,7 @@
 #include "linux/base/posix_file_manager.h"
 #include "linux/base/program_directory.h"
 #include "linux/base/signal_connection.h"
+#include "linux/base/start_program.h"
 #include "linux/base/stdout_log.h"
 #include "linux/base/system_random_source.h"
 #include "linux/desktop/desktop_notification_authorization.h"

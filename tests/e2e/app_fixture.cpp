@@ -50,6 +50,15 @@ bool isGLibComplaint(const std::string& line) {
     return std::regex_search(line, form);
 }
 
+// An auxiliary process of the engine's that was still starting in its sandbox
+// when the case stopped the app says so once the app is gone before it could
+// send its process id ("Error writing credentials to socket: ... Broken
+// pipe"): the engine's race at exit, not a complaint about the app.
+bool isEngineExitRace(const std::string& line) {
+    return line.find("Error writing credentials to socket") != std::string::npos &&
+           line.find("Broken pipe") != std::string::npos;
+}
+
 }  // namespace
 
 ::testing::AssertionResult pressKeys(const std::vector<std::string>& keys) {
@@ -91,19 +100,6 @@ std::string AppTest::deviceTopic() const {
     EXPECT_FALSE(token.empty()) << "no push token in the data dir";
     return "devices/" + token;
 }
-
-namespace {
-
-// An auxiliary process of the engine's that was still starting in its sandbox
-// when the case stopped the app says so once the app is gone before it could
-// send its process id ("Error writing credentials to socket: ... Broken
-// pipe"): the engine's race at exit, not a complaint about the app.
-bool isEngineExitRace(const std::string& line) {
-    return line.find("Error writing credentials to socket") != std::string::npos &&
-           line.find("Broken pipe") != std::string::npos;
-}
-
-}  // namespace
 
 void AppTest::SetUp() {
     std::string error;

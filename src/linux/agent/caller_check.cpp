@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "linux/base/bus_queries.h"
 #include "linux/base/gobject_ptr.h"
 
 namespace linuxrt {
@@ -14,16 +15,6 @@ constexpr int kCallTimeoutMs = 2000;
 // since it started (an upgrade while the window runs).
 constexpr std::string_view kDeleted = " (deleted)";
 
-std::optional<guint32> processOf(GDBusConnection* bus, const char* sender) {
-    GUniquePtr<GVariant> reply(g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixProcessID",
-        g_variant_new("(s)", sender), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, nullptr));
-    if (!reply) return std::nullopt;
-    guint32 pid = 0;
-    g_variant_get(reply.get(), "(u)", &pid);
-    return pid;
-}
-
 }  // namespace
 
 std::string resolvedPath(const std::string& path) {
@@ -33,7 +24,7 @@ std::string resolvedPath(const std::string& path) {
 
 std::optional<std::string> whyCallerIsNot(GDBusConnection* bus, const char* sender, const std::string& program) {
     if (!bus || !sender) return "the caller is not named";
-    const auto pid = processOf(bus, sender);
+    const auto pid = processOfPeer(bus, sender, kCallTimeoutMs);
     if (!pid) return "the bus does not name the caller's process";
     GCharPtr executable(g_file_read_link(("/proc/" + std::to_string(*pid) + "/exe").c_str(), nullptr));
     if (!executable) return "the caller's program cannot be read";

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "linux/base/bus_queries.h"
 #include "linux/base/gobject_ptr.h"
 
 namespace linuxrt {
@@ -9,35 +10,22 @@ namespace {
 
 constexpr int kCallTimeoutMs = 2000;
 
-GUniquePtr<GVariant> call(GDBusConnection* bus, const char* name, const char* path, const char* interface,
-                          const char* method, GVariant* parameters, const GVariantType* replyType) {
-    return GUniquePtr<GVariant>(g_dbus_connection_call_sync(bus, name, path, interface, method, parameters, replyType,
-                                                            G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, nullptr));
-}
-
-bool nameHasOwner(GDBusConnection* bus, const char* name) {
-    const auto reply = call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                            "NameHasOwner", g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"));
-    gboolean owned = FALSE;
-    if (reply) g_variant_get(reply.get(), "(b)", &owned);
-    return owned;
-}
-
 // GLib's own choice of where notifications go (GNOTIFICATION_BACKEND, else
 // GNOME Shell's interface when it is on the bus, else the freedesktop daemon).
 bool glibUsesFreedesktopDaemon(GDBusConnection* bus) {
     if (const char* backend = g_getenv("GNOTIFICATION_BACKEND"); backend && *backend) {
         return std::string_view(backend) == "freedesktop";
     }
-    return !nameHasOwner(bus, "org.gtk.Notifications");
+    return !nameHasOwner(bus, "org.gtk.Notifications", kCallTimeoutMs);
 }
 
 }  // namespace
 
 bool desktopReadsBodyAsMarkup(GDBusConnection* bus) {
     if (!bus || !glibUsesFreedesktopDaemon(bus)) return false;
-    const auto reply = call(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                            "org.freedesktop.Notifications", "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"));
+    GUniquePtr<GVariant> reply(g_dbus_connection_call_sync(
+        bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+        "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, nullptr));
     // A daemon that does not say is taken at its worst.
     if (!reply) return true;
     GUniquePtr<GVariant> capabilities(g_variant_get_child_value(reply.get(), 0));

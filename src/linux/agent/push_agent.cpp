@@ -13,6 +13,7 @@
 #include "linux/agent/push_notifier.h"
 #include "linux/agent/window_starter.h"
 #include "linux/base/broker_address.h"
+#include "linux/base/bus_queries.h"
 #include "linux/base/data_directories.h"
 #include "linux/base/glib_main_queue.h"
 #include "linux/base/gobject_ptr.h"
@@ -71,19 +72,6 @@ gboolean quitOnSignal(gpointer application) {
     return G_SOURCE_CONTINUE;
 }
 
-bool nameHasOwner(const std::string& name) {
-    GObjectPtr<GDBusConnection> bus =
-        GObjectPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
-    if (!bus) return false;
-    GUniquePtr<GVariant> reply(g_dbus_connection_call_sync(
-        bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-        g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
-    if (!reply) return false;
-    gboolean owned = FALSE;
-    g_variant_get(reply.get(), "(b)", &owned);
-    return owned;
-}
-
 std::vector<std::string> appBesideAgent() {
     const auto dir = programDirectory();
     if (!dir) return {"vantorell-app"};
@@ -139,7 +127,8 @@ int runPushAgent(const PushAgentOptions& options) {
     // each time it opens, and one is enough.
     GErrorOut error;
     if (!g_application_register(application.get(), nullptr, error.out())) {
-        if (nameHasOwner(id)) return 0;
+        const auto bus = GObjectPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+        if (nameHasOwner(bus.get(), id)) return 0;
         std::fprintf(stderr, "vantorell-push-agent: %s\n", error.message());
         return 1;
     }

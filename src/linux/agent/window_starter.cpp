@@ -1,18 +1,8 @@
 #include "linux/agent/window_starter.h"
 
-#include <gio/gio.h>
-
-#include "linux/base/gobject_ptr.h"
+#include "linux/base/start_program.h"
 
 namespace linuxrt {
-namespace {
-
-// Reaps the program once it ends; nothing waits for it.
-void reap(GObject* source, GAsyncResult* result, gpointer) {
-    g_subprocess_wait_finish(G_SUBPROCESS(source), result, nullptr);
-}
-
-}  // namespace
 
 void WindowStarter::open(const std::string& link) {
     // After "--" the program takes any text for its link, but GLib's option
@@ -30,22 +20,10 @@ void WindowStarter::open() { start({}); }
 
 void WindowStarter::start(std::vector<std::string> arguments) {
     if (appCommand_.empty()) return;
-    std::vector<const char*> argv;
-    for (const auto& part : appCommand_) argv.push_back(part.c_str());
-    for (const auto& part : arguments) argv.push_back(part.c_str());
-    argv.push_back(nullptr);
-    auto launcher = GObjectPtr<GSubprocessLauncher>::adopt(g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE));
-    for (const auto& [name, value] : environment_) {
-        g_subprocess_launcher_setenv(launcher.get(), name.c_str(), value.c_str(), TRUE);
-    }
-    GErrorOut error;
-    auto process =
-        GObjectPtr<GSubprocess>::adopt(g_subprocess_launcher_spawnv(launcher.get(), argv.data(), error.out()));
-    if (!process) {
-        log_.write(std::string("push: cannot start the window: ") + error.message());
-        return;
-    }
-    g_subprocess_wait_async(process.get(), nullptr, &reap, nullptr);
+    std::vector<std::string> command = appCommand_;
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    std::string error;
+    if (!startProgram(command, environment_, error)) log_.write("push: cannot start the window: " + error);
 }
 
 }  // namespace linuxrt

@@ -56,13 +56,6 @@ private:
     std::string token_;
 };
 
-// Starts `command` with these variables added to this process's environment,
-// its output this process's; reaped whenever it ends. Empty when it could
-// not start, with the reason in `error`.
-GObjectPtr<GSubprocess> startProgram(const std::vector<std::string>& command,
-                                     const std::vector<std::pair<std::string, std::string>>& environment,
-                                     std::string& error);
-
 // The object path GApplication exports an application id's interfaces at.
 std::string objectPathForApplicationId(const std::string& applicationId);
 
